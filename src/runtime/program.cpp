@@ -1,0 +1,99 @@
+// The top of the program: what ends the flow, the one-line error report, the
+// break's "*Break*", the key wait and the end sequence with its exit status.
+// Terminal restoration is the caller's (the platform's) last step.
+#include "runtime/program.hpp"
+
+#include <new>
+#include <string>
+
+namespace tvg {
+
+void end_program() { throw ProgramEnd{ProgramEnd::Kind::normal}; }
+void break_program() { throw ProgramEnd{ProgramEnd::Kind::break_key}; }
+
+Program::Program(EndServices services) : services_(std::move(services)) {}
+
+int Program::run(const std::function<void(StatementSite&)>& flow) {
+  StatementSite site;
+  try {
+    try {
+      flow(site);
+      return end_sequence(Ending::normal, 0, site);
+    } catch (const std::bad_alloc&) {
+      throw RuntimeError{7};
+    }
+  } catch (const ProgramEnd& end) {
+    if (end.kind == ProgramEnd::Kind::normal) return end_sequence(Ending::normal, 0, site);
+    services_.keys.discard_keys();
+    services_.screen.put_text("*Break*");
+    services_.screen.present();
+    return end_sequence(Ending::break_key, 0, site);
+  } catch (const RuntimeError& error) {
+    write_report(error.number, error.site.value_or(site.current));
+    return end_sequence(Ending::error, error.number, site);
+  } catch (const TerminationSignal& signal) {
+    return end_sequence(Ending::terminated, 128 + signal.signo, site);
+  }
+}
+
+void Program::write_line_end() {
+  // On the console a carriage return is one line end; in stream mode it goes
+  // out as the pair 0D 0A.
+  services_.screen.put_char(0x0D);
+}
+
+void Program::write_report(int number, Site site) {
+  Screen& screen = services_.screen;
+  write_line_end();
+  screen.put_text(error_message(number));
+  screen.put_text(" in ");
+  screen.put_text("module ");
+  screen.put_text("TVG     ");
+  screen.put_text(" at address ");
+  screen.put_text(format_address(address_of(site)));
+  write_line_end();
+  screen.present();
+}
+
+void Program::key_wait() {
+  Screen& screen = services_.screen;
+  write_line_end();
+  screen.put_text("Hit any key to return to system");
+  screen.present();
+  services_.pause(kKeyWaitPause);
+  services_.keys.discard_keys();
+  services_.keys.read_key();
+  write_line_end();
+  screen.present();
+}
+
+int Program::end_sequence(Ending ending, int status, const StatementSite& site) {
+  const bool terminated = ending == Ending::terminated;
+  bool key_wait_due = ending == Ending::break_key || ending == Ending::error;
+  for (;;) {
+    try {
+      services_.close_all_files();
+      services_.stop_music();
+      if (key_wait_due && !terminated && services_.flags.input_is_console && services_.flags.output_is_console) {
+        key_wait();
+      }
+      return status;
+    } catch (const RuntimeError& error) {
+      // A channel that fails is released before the error is raised, so the
+      // sequence comes to its end when it starts again.
+      write_report(error.number, error.site.value_or(site.current));
+      if (!terminated) status = error.number;
+      key_wait_due = true;
+    } catch (const std::bad_alloc&) {
+      write_report(7, site.current);
+      if (!terminated) status = 7;
+      key_wait_due = true;
+    } catch (const TerminationSignal& signal) {
+      // Only the key wait waits; the files are closed by then.
+      services_.stop_music();
+      return 128 + signal.signo;
+    }
+  }
+}
+
+}  // namespace tvg
