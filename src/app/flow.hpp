@@ -9,7 +9,7 @@
 #include "console/screen.hpp"
 #include "files/channels.hpp"
 #include "runtime/program.hpp"
-#include "tune/player.hpp"
+#include "tune/tune_player.hpp"
 
 namespace tvg {
 

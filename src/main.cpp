@@ -1,0 +1,119 @@
+// Builds the real host (terminal or standard streams, keys, signals, sound,
+// files), runs the program through its start-up and end sequence, gives the
+// terminal back, and returns the exit status.
+#include <algorithm>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unistd.h>
+
+#include "app/flow.hpp"
+#include "console/line_input.hpp"
+#include "console/screen.hpp"
+#include "files/channels.hpp"
+#include "platform/audio_output.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/posix_file_system.hpp"
+#include "platform/signals.hpp"
+#include "platform/std_streams.hpp"
+#include "platform/terminal.hpp"
+#include "runtime/program.hpp"
+#include "tune/tune_player.hpp"
+
+namespace {
+
+using namespace tvg;
+
+constexpr int kStartupFailure = 1;
+
+// A start-up failure's report: no module name, no location, no key wait.
+int startup_failure(std::string_view text) {
+  std::string report = "\r\n";
+  report.append(text).append("\r\n");
+  StdoutStream(STDOUT_FILENO).write(report);
+  return kStartupFailure;
+}
+
+bool without_background_erase(std::string_view term) {
+  return term.starts_with("screen") || term.starts_with("tmux");
+}
+
+int run() {
+  const ConsoleFlags flags = detect_console();
+  SignalHub signals;
+
+  // The screen: standard output when it is the console; else the controlling
+  // terminal, which shows the echo when the keys come from it.
+  int screen_fd = -1;
+  if (flags.output_is_console) {
+    screen_fd = STDOUT_FILENO;
+  } else if (flags.input_is_console) {
+    screen_fd = open_controlling_terminal();
+  }
+  const int key_fd = flags.input_is_console ? STDIN_FILENO : -1;
+
+  std::unique_ptr<PosixTerminal> terminal;
+  if (screen_fd >= 0 || key_fd >= 0) {
+    terminal = std::make_unique<PosixTerminal>(
+        terminal_setup_from_environment(key_fd, screen_fd >= 0 ? screen_fd : key_fd));
+  }
+
+  ScreenOptions options;
+  if (terminal && screen_fd >= 0) {
+    const TerminalSize size = terminal->size();
+    options.geometry = {std::min(size.columns, 80), std::min(size.rows, 25)};
+    options.terminal_rows = size.rows;
+    options.terminal_columns = size.columns;
+    options.utf8 = terminal->utf8();
+    options.cursor_shapes = terminal->cursor_shapes();
+    const char* term = std::getenv("TERM");
+    options.erase_fills_background = !without_background_erase(term ? term : "");
+  }
+  options.stream_mode = !flags.output_is_console;
+
+  TunePlayer tune(signals, [](NoteQueue& queue) { return open_tone_output(queue); });
+  StdoutStream stream(STDOUT_FILENO);
+  Screen screen(options, screen_fd >= 0 ? terminal.get() : nullptr, &stream, tune);
+
+  std::unique_ptr<KeySource> keys;
+  TerminalKeys* terminal_keys = nullptr;
+  if (key_fd >= 0) {
+    auto owned = std::make_unique<TerminalKeys>(
+        *terminal, signals, [&screen](int rows, int columns) { screen.redraw(rows, columns); });
+    terminal_keys = owned.get();
+    keys = std::move(owned);
+  } else {
+    keys = std::make_unique<StreamKeys>(STDIN_FILENO, signals);
+  }
+
+  PosixFileSystem file_system;
+  FileChannels files(file_system);
+  LineInput input(screen, *keys, flags);
+
+  Program program(EndServices{
+      screen, *keys, flags, [&files] { files.close_all_files(); }, [&tune] { tune.stop_music(); },
+      [terminal_keys](std::chrono::milliseconds pause) {
+        if (terminal_keys) terminal_keys->pause_for(pause);
+      }});
+
+  tune.init_music();
+  Flow flow(screen, input, files, tune, default_flow_settings());
+  const int status = program.run([&flow](StatementSite& site) { flow.run(site); });
+  if (terminal) terminal->restore();
+  return status;
+}
+
+}  // namespace
+
+int main() {
+  if (!ensure_standard_descriptors()) return startup_failure("Error during run-time initialization");
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    return startup_failure("Out of memory");
+  } catch (const std::exception&) {
+    return startup_failure("Error during run-time initialization");
+  }
+}
