@@ -1,0 +1,59 @@
+// The host file system as the file channels see it: a few calls on complete
+// paths ("C:\TVG.APP") and on open handles, each failure carried as an errno
+// value. The real one is platform/posix_file_system; tests wrap it to fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace tvg {
+
+using FileHandle = int;
+
+// Reported in place of an errno when a name denotes something other than a
+// regular file (a directory, FIFO, device or socket).
+inline constexpr int kNotRegularFile = -1;
+
+// The result of a call that yields a value: `error` is 0 on success, else an
+// errno value or kNotRegularFile.
+template <typename T>
+struct HostResult {
+  T value{};
+  int error = 0;
+};
+
+struct FileInfo {
+  bool regular = false;
+  std::uint64_t size = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing regular file for reading and writing, with no lock and
+  // no sharing restriction, at offset 0. Never blocks (a FIFO is refused).
+  virtual HostResult<FileHandle> open_read_write(std::string_view path) = 0;
+  // Opens an existing regular file for writing alone.
+  virtual HostResult<FileHandle> open_write_only(std::string_view path) = 0;
+  // Creates the file empty if it is absent, and closes it again.
+  virtual int create(std::string_view path) = 0;
+
+  virtual HostResult<FileInfo> stat(FileHandle handle) = 0;
+  // Reads at the file position until `into` is full or the file ends; the
+  // value is the count read.
+  virtual HostResult<std::size_t> read(FileHandle handle, std::span<char> into) = 0;
+  // Writes at the file position; the value is the count stored, which is
+  // less than bytes.size() after a failure part of the way or a short write.
+  virtual HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) = 0;
+  virtual int seek(FileHandle handle, std::uint64_t offset) = 0;
+  // Makes what was written reach the medium.
+  virtual int sync(FileHandle handle) = 0;
+  virtual int truncate(FileHandle handle, std::uint64_t length) = 0;
+  // Releases the handle whatever the result.
+  virtual int close(FileHandle handle) = 0;
+};
+
+}  // namespace tvg

@@ -1,0 +1,45 @@
+// The file system of the host, reached through POSIX calls on paths below
+// one directory (the working directory unless told otherwise).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "files/file_system.hpp"
+
+namespace tvg {
+
+// The host path of a complete path: "C:\DIR\TVG.APP" -> "DIR/TVG.APP" and
+// "C:\" -> "."; a trailing separator is kept. Nothing for another drive or
+// for a "." or ".." component, so no path leads above the directory of C:.
+std::optional<std::string> host_path_of(std::string_view complete_path);
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  // C:\ is the working directory.
+  PosixFileSystem();
+  // C:\ is `root`; throws std::system_error if it cannot be opened.
+  explicit PosixFileSystem(const std::string& root);
+  ~PosixFileSystem() override;
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
+  HostResult<FileHandle> open_read_write(std::string_view path) override;
+  HostResult<FileHandle> open_write_only(std::string_view path) override;
+  int create(std::string_view path) override;
+  HostResult<FileInfo> stat(FileHandle handle) override;
+  HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override;
+  HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override;
+  int seek(FileHandle handle, std::uint64_t offset) override;
+  int sync(FileHandle handle) override;
+  int truncate(FileHandle handle, std::uint64_t length) override;
+  int close(FileHandle handle) override;
+
+ private:
+  HostResult<FileHandle> open_regular(std::string_view path, int access);
+
+  int root_;  // a directory descriptor, or AT_FDCWD
+};
+
+}  // namespace tvg

@@ -1,0 +1,91 @@
+// A FileSystem that passes every call to a real one, except the calls it is
+// told to fail: the nth call of a kind reports a chosen errno. A failing
+// write first stores half its bytes, as a medium that fills part way does,
+// unless told to store none; a failing close still closes.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "files/file_system.hpp"
+
+namespace tvg::test {
+
+enum class Call { open_read_write, open_write_only, create, stat, read, write, seek, sync, truncate, close };
+
+// The count that says "a short write": half stored, no error.
+inline constexpr int kShortWrite = 0;
+
+struct Injection {
+  Call call;
+  int error;  // an errno value, kNotRegularFile, or kShortWrite for a write
+  int occurrence = 1;
+  bool write_stores_half = true;
+};
+
+class FailingFileSystem final : public FileSystem {
+ public:
+  FailingFileSystem(FileSystem& real, std::vector<Injection> injections)
+      : real_(real), injections_(std::move(injections)) {}
+
+  HostResult<FileHandle> open_read_write(std::string_view path) override {
+    if (const auto* injected = next(Call::open_read_write)) return {.value = -1, .error = injected->error};
+    return real_.open_read_write(path);
+  }
+  HostResult<FileHandle> open_write_only(std::string_view path) override {
+    if (const auto* injected = next(Call::open_write_only)) return {.value = -1, .error = injected->error};
+    return real_.open_write_only(path);
+  }
+  int create(std::string_view path) override {
+    if (const auto* injected = next(Call::create)) return injected->error;
+    return real_.create(path);
+  }
+  HostResult<FileInfo> stat(FileHandle handle) override {
+    if (const auto* injected = next(Call::stat)) return {.value = {}, .error = injected->error};
+    return real_.stat(handle);
+  }
+  HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override {
+    if (const auto* injected = next(Call::read)) return {.value = 0, .error = injected->error};
+    return real_.read(handle, into);
+  }
+  HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override {
+    if (const auto* injected = next(Call::write)) {
+      if (!injected->write_stores_half) return {.value = 0, .error = injected->error};
+      auto stored = real_.write(handle, bytes.first(bytes.size() / 2));
+      return {.value = stored.value, .error = injected->error};
+    }
+    return real_.write(handle, bytes);
+  }
+  int seek(FileHandle handle, std::uint64_t offset) override {
+    if (const auto* injected = next(Call::seek)) return injected->error;
+    return real_.seek(handle, offset);
+  }
+  int sync(FileHandle handle) override {
+    if (const auto* injected = next(Call::sync)) return injected->error;
+    return real_.sync(handle);
+  }
+  int truncate(FileHandle handle, std::uint64_t length) override {
+    if (const auto* injected = next(Call::truncate)) return injected->error;
+    return real_.truncate(handle, length);
+  }
+  int close(FileHandle handle) override {
+    const int error = real_.close(handle);
+    if (const auto* injected = next(Call::close)) return injected->error;
+    return error;
+  }
+
+ private:
+  const Injection* next(Call call) {
+    const int count = ++counts_[call];
+    for (const auto& injection : injections_) {
+      if (injection.call == call && injection.occurrence == count) return &injection;
+    }
+    return nullptr;
+  }
+
+  FileSystem& real_;
+  std::vector<Injection> injections_;
+  std::map<Call, int> counts_;
+};
+
+}  // namespace tvg::test

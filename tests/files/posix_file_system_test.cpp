@@ -1,0 +1,63 @@
+// The host side of the file system: how complete paths become host paths,
+// and what an opened handle is like.
+#include "platform/posix_file_system.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "files/file_fixture.hpp"
+
+namespace tvg {
+namespace {
+
+TEST(HostPath, MapsDriveCOntoTheRootDirectoryAndNothingAbove) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"C:\\TVG.APP", "TVG.APP"},
+      {"C:\\DIR\\SUB\\TVG.APP", "DIR/SUB/TVG.APP"},
+      {"C:/DIR\\F", "DIR/F"},
+      {"C:\\", "."},
+      {"C:", "."},
+      {"C:\\DIR\\", "DIR/"},
+      {"C:\\A\\\\B", "A/B"},
+      {"D:\\TVG.APP", std::nullopt},
+      {"c:\\TVG.APP", std::nullopt},  // complete paths are upper-case
+      {"C:\\..\\X", std::nullopt},
+      {"C:\\A\\.\\B", std::nullopt},
+      {"TVG.APP", std::nullopt},
+  };
+  for (const auto& [complete, host] : cases) {
+    EXPECT_EQ(host_path_of(complete), host) << complete;
+  }
+}
+
+TEST(PosixFileSystem, OpensBlockingDescriptorsThatChildProgramsDoNotInherit) {
+  test::TempDir dir;
+  test::write_file(dir / "TVG.APP", "x");
+  PosixFileSystem file_system(dir.path());
+  for (auto opened : {file_system.open_read_write("C:\\TVG.APP"), file_system.open_write_only("C:\\TVG.APP")}) {
+    ASSERT_EQ(opened.error, 0);
+    EXPECT_TRUE(::fcntl(opened.value, F_GETFD) & FD_CLOEXEC);
+    EXPECT_FALSE(::fcntl(opened.value, F_GETFL) & O_NONBLOCK);
+    EXPECT_EQ(file_system.close(opened.value), 0);
+  }
+}
+
+TEST(PosixFileSystem, RefusesPathsOffDriveCAndReportsHostErrors) {
+  test::TempDir dir;
+  PosixFileSystem file_system(dir.path());
+  EXPECT_EQ(file_system.open_read_write("D:\\TVG.APP").error, ENODEV);
+  EXPECT_EQ(file_system.create("C:\\..\\TVG.APP"), ENODEV);
+  EXPECT_EQ(file_system.open_read_write("C:\\TVG.APP").error, ENOENT);
+  EXPECT_EQ(file_system.create("C:\\NO\\TVG.APP"), ENOENT);
+  EXPECT_EQ(file_system.open_read_write("C:\\").error, kNotRegularFile);
+  EXPECT_THROW(PosixFileSystem(dir / "missing"), std::system_error);
+}
+
+}  // namespace
+}  // namespace tvg
