@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/items.hpp"
 #include "console/keys.hpp"
+#include "console/line_editor.hpp"
 #include "console/ports.hpp"
 #include "console/screen.hpp"
 
@@ -22,9 +24,16 @@ class LineInput {
   std::string input_text(std::string_view prompt);
 
  private:
+  // The input operation for one item of the given kind.
+  ItemValue input_item(std::string_view prompt, ItemKind kind);
+  // Ends the accepted line on the screen and, when standard output is
+  // redirected, in the output stream.
+  void end_accepted_line(const std::string& line);
+
   Screen& screen_;
   KeySource& keys_;
   ConsoleFlags flags_;
+  LineEditor editor_;
 };
 
 }  // namespace tvg

@@ -1,0 +1,51 @@
+// Running out of memory while a typed text is stored is a run-time error
+// that the input operation shows and redoes, not a crash. The test binary's
+// operator new fails allocations of one chosen size on request.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "console/line_input.hpp"
+#include "line_input/console_fixture.hpp"
+
+namespace {
+std::atomic<std::size_t> failing_size{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (size != 0 && size == failing_size.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace tvg {
+namespace {
+
+using testing_support::row_text;
+using testing_support::ScriptedKeys;
+using testing_support::TestConsole;
+
+TEST(AllocationFailure, StoringATextIsRedoneAsOutOfStringSpace) {
+  TestConsole console;
+  ScriptedKeys keys;
+  LineInput input{console.screen, keys, ConsoleFlags{}};
+  constexpr std::size_t kLength = 173;  // a std::string of it allocates 174 bytes
+  keys.type(std::string(kLength, 'x') + "\rok\r");
+
+  failing_size = kLength + 1;
+  const std::string answer = input.input_text("Q");
+  failing_size = 0;
+
+  EXPECT_EQ(answer, "ok");
+  EXPECT_EQ(row_text(console.screen, 5), "Out of string space");
+  EXPECT_EQ(row_text(console.screen, 6), "Redo from start");
+  EXPECT_EQ(row_text(console.screen, 7), "Q? ok");
+}
+
+}  // namespace
+}  // namespace tvg

@@ -1,0 +1,130 @@
+// A real Screen over recording sinks, and a key source that plays a script:
+// keys, and pauses at which no key is waiting (as between keys typed at
+// normal speed).
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "console/keys.hpp"
+#include "console/ports.hpp"
+#include "console/screen.hpp"
+
+namespace tvg::testing_support {
+
+struct RecordingTerminal : TerminalSink {
+  std::string bytes;
+  int writes = 0;
+  void write(std::string_view b) override {
+    bytes += b;
+    ++writes;
+  }
+};
+
+struct RecordingStream : StreamSink {
+  std::string bytes;
+  void write(std::string_view b) override { bytes += b; }
+};
+
+// Every beep waits here first, so the count of waits is the count of beeps.
+struct CountingMusic : MusicGate {
+  int waits = 0;
+  void wait_while_music_busy() override { ++waits; }
+};
+
+// The script ran out: a test that forgot its Enter fails instead of hanging.
+struct ScriptExhausted {};
+
+class ScriptedKeys : public KeySource {
+ public:
+  struct Pause {};
+
+  // Each byte of the text as a key.
+  ScriptedKeys& type(std::string_view text) {
+    for (const char c : text) script_.emplace_back(Key::of_byte(static_cast<std::uint8_t>(c)));
+    return *this;
+  }
+  // Each byte as a key, with a pause before every one: typed slowly.
+  ScriptedKeys& type_slowly(std::string_view text) {
+    for (const char c : text) {
+      pause();
+      script_.emplace_back(Key::of_byte(static_cast<std::uint8_t>(c)));
+    }
+    return *this;
+  }
+  ScriptedKeys& key(Key k) {
+    script_.emplace_back(k);
+    return *this;
+  }
+  ScriptedKeys& pause() {
+    script_.emplace_back(Pause{});
+    return *this;
+  }
+
+  Key read_key() override {
+    while (!script_.empty() && std::holds_alternative<Pause>(script_.front())) script_.pop_front();
+    if (script_.empty()) throw ScriptExhausted{};
+    if (screen_ != nullptr) {
+      shapes_at_read.push_back(screen_->cursor_shape());
+      columns_at_read.push_back(screen_->column());
+    }
+    if (terminal_ != nullptr) writes_at_read.push_back(terminal_->writes);
+    const Key k = std::get<Key>(script_.front());
+    script_.pop_front();
+    return k;
+  }
+  bool key_waiting() override { return !script_.empty() && std::holds_alternative<Key>(script_.front()); }
+  void discard_keys() override {
+    discarded += static_cast<int>(script_.size());
+    script_.clear();
+  }
+
+  // Records the screen's cursor shape and column, and the terminal's count
+  // of writes, at every read.
+  void watch(const Screen& screen, const RecordingTerminal* terminal = nullptr) {
+    screen_ = &screen;
+    terminal_ = terminal;
+  }
+
+  std::vector<CursorShape> shapes_at_read;
+  std::vector<int> columns_at_read;
+  std::vector<int> writes_at_read;
+  int discarded = 0;
+
+ private:
+  std::deque<std::variant<Key, Pause>> script_;
+  const Screen* screen_ = nullptr;
+  const RecordingTerminal* terminal_ = nullptr;
+};
+
+// A row of the screen model with trailing blanks removed.
+inline std::string row_text(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.geometry().width; ++column) {
+    text.push_back(static_cast<char>(screen.cell(row, column)));
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The console of a test: an 80x25 screen (or the given size) with its sinks.
+struct TestConsole {
+  explicit TestConsole(ScreenOptions options = {})
+      : screen(options, &terminal, &stream, music) {}
+  RecordingTerminal terminal;
+  RecordingStream stream;
+  CountingMusic music;
+  Screen screen;
+};
+
+inline ScreenOptions stream_options() {
+  ScreenOptions options;
+  options.stream_mode = true;
+  return options;
+}
+
+}  // namespace tvg::testing_support
