@@ -1,0 +1,181 @@
+// The error table, the report's exact bytes, and the end sequence's order and
+// exit statuses, on a stream-mode screen with scripted keys.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "runtime/program.hpp"
+
+namespace tvg {
+namespace {
+
+struct RecordingStream : StreamSink {
+  std::string bytes;
+  void write(std::string_view b) override { bytes.append(b); }
+};
+struct RecordingTerminal : TerminalSink {
+  std::string bytes;
+  void write(std::string_view b) override { bytes.append(b); }
+};
+struct IdleMusic : MusicGate {
+  void wait_while_music_busy() override {}
+};
+struct ScriptedKeys : KeySource {
+  std::deque<Key> keys;
+  int discards = 0;
+  Key read_key() override {
+    if (keys.empty()) return Key{Key::Kind::end_of_input};
+    Key k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  bool key_waiting() override { return !keys.empty(); }
+  void discard_keys() override {
+    ++discards;
+    keys.clear();
+  }
+};
+
+struct Harness {
+  RecordingStream stream;
+  RecordingTerminal terminal;
+  IdleMusic music;
+  ScriptedKeys keys;
+  std::vector<std::string> events;
+  Screen screen;
+  Program program;
+
+  explicit Harness(ConsoleFlags flags)
+      : screen(ScreenOptions{{80, 25}, !flags.output_is_console}, &terminal, &stream, music),
+        program(EndServices{screen, keys, flags,
+                            [this] { events.push_back("close_all_files"); },
+                            [this] { events.push_back("stop_music"); },
+                            [this](std::chrono::milliseconds) { events.push_back("pause"); }}) {}
+};
+
+constexpr ConsoleFlags kRedirected{false, false};
+constexpr ConsoleFlags kConsole{true, true};
+
+TEST(ErrorTable, EveryNumberHasItsMessageOrUnprintable) {
+  const std::vector<std::pair<int, std::string>> known{
+      {5, "Illegal function call"}, {6, "Overflow"}, {7, "Out of memory"}, {13, "Type mismatch"},
+      {14, "Out of string space"}, {52, "Bad file name or number"}, {61, "Disk full"},
+      {62, "Input past end of file"}, {64, "Bad file name"}, {75, "Path/File access error"},
+      {76, "Path not found"}, {255, "Unprintable error"}};
+  for (const auto& [n, text] : known) EXPECT_EQ(error_message(n), text) << n;
+  const std::vector<int> with_message{2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14, 16, 19, 20, 24,
+                                      25, 27, 39, 40, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61,
+                                      62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76};
+  for (int n = 1; n <= 254; ++n) {
+    const bool has = std::find(with_message.begin(), with_message.end(), n) != with_message.end();
+    EXPECT_EQ(error_message(n) != "Unprintable error", has) << n;
+  }
+}
+
+TEST(ErrorReport, ExactBytesForEveryNumberInStreamMode) {
+  for (int n = 1; n <= 255; ++n) {
+    Harness h(kRedirected);
+    const int status = h.program.run([n](StatementSite& site) {
+      site.current = Site::menu_choice;
+      raise_runtime_error(n);
+    });
+    EXPECT_EQ(status, n);
+    EXPECT_EQ(h.stream.bytes, "\r\n" + std::string(error_message(n)) + " in module TVG      at address " +
+                                  format_address(address_of(Site::menu_choice)) + "\r\n");
+  }
+}
+
+TEST(ErrorReport, LocationIsTwoGroupsOfFourUpperCaseHexDigits) {
+  const std::regex form("[0-9A-F]{4}:[0-9A-F]{4}");
+  for (int s = 0; s <= static_cast<int>(Site::application_end); ++s) {
+    EXPECT_TRUE(std::regex_match(format_address(address_of(static_cast<Site>(s))), form)) << s;
+  }
+}
+
+TEST(ErrorReport, EverySiteHasItsOwnLocation) {
+  std::vector<std::string> seen;
+  for (int s = 0; s <= static_cast<int>(Site::application_end); ++s) {
+    const std::string a = format_address(address_of(static_cast<Site>(s)));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), a), 0) << a;
+    seen.push_back(a);
+  }
+}
+
+TEST(EndSequence, NormalEndClosesFilesThenStopsMusicWithoutKeyWait) {
+  Harness h(kConsole);
+  EXPECT_EQ(h.program.run([](StatementSite&) { end_program(); }), 0);
+  EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music"}));
+  EXPECT_EQ(h.stream.bytes, "");
+}
+
+TEST(EndSequence, BreakOnTheConsoleWritesBreakAndWaitsForOneKeyAfterDiscarding) {
+  Harness h(kConsole);
+  h.keys.keys = {Key::of_byte('x')};
+  const int status = h.program.run([&h](StatementSite&) {
+    h.screen.put_text("   1");
+    break_program();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music", "pause"}));
+  // The key typed before the wait was discarded; the wait took the end of the script.
+  EXPECT_GE(h.keys.discards, 2);
+  std::string row1, row2;
+  for (int c = 1; c <= 11; ++c) row1 += static_cast<char>(h.screen.cell(1, c));
+  for (int c = 1; c <= 31; ++c) row2 += static_cast<char>(h.screen.cell(2, c));
+  EXPECT_EQ(row1, "   1*Break*");
+  EXPECT_EQ(row2, "Hit any key to return to system");
+  EXPECT_EQ(h.screen.row(), 3);
+  EXPECT_EQ(h.screen.column(), 1);
+}
+
+TEST(EndSequence, BreakInStreamModeHasNoKeyWait) {
+  Harness h(kRedirected);
+  EXPECT_EQ(h.program.run([](StatementSite&) { break_program(); }), 0);
+  EXPECT_EQ(h.stream.bytes, "*Break*");
+  EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music"}));
+}
+
+TEST(EndSequence, ErrorWhileClosingGivesASecondReportAndStillOneKeyWait) {
+  Harness h(kConsole);
+  int closes = 0;
+  Program program(EndServices{h.screen, h.keys, kConsole,
+                              [&] {
+                                if (closes++ == 0) raise_runtime_error(61);
+                              },
+                              [&] { h.events.push_back("stop_music"); },
+                              [&](std::chrono::milliseconds) { h.events.push_back("pause"); }});
+  const int status = program.run([](StatementSite& site) {
+    site.current = Site::application_end;
+    raise_runtime_error(75);
+  });
+  EXPECT_EQ(status, 61);
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "pause"), 1);
+  const auto row_text = [&h](int r) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(h.screen.cell(r, c));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  const std::string where = format_address(address_of(Site::application_end));
+  EXPECT_EQ(row_text(2), "Path/File access error in module TVG      at address " + where);
+  EXPECT_EQ(row_text(4), "Disk full in module TVG      at address " + where);
+  EXPECT_EQ(row_text(6), "Hit any key to return to system");
+}
+
+TEST(EndSequence, TerminationSignalEndsWithoutKeyWait) {
+  Harness h(kConsole);
+  EXPECT_EQ(h.program.run([](StatementSite&) { throw TerminationSignal{15}; }), 128 + 15);
+  EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music"}));
+}
+
+TEST(EndSequence, OutOfMemoryIsError7) {
+  Harness h(kRedirected);
+  EXPECT_EQ(h.program.run([](StatementSite&) { throw std::bad_alloc(); }), 7);
+  EXPECT_NE(h.stream.bytes.find("Out of memory in module TVG"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tvg
