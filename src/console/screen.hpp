@@ -25,6 +25,11 @@ struct ScreenOptions {
   bool stream_mode = false;       // standard output is not the console
   bool utf8 = true;               // glyphs as UTF-8; false: raw CP437 bytes (CP437 locale)
   bool cursor_shapes = true;      // DECSCUSR understood (false on the Linux console)
+  // The terminal's own size when it differs from `geometry` (0: the same);
+  // erasing is then kept inside the console's area.
+  int terminal_rows = 0;
+  int terminal_columns = 0;
+  bool erase_fills_background = true;  // false: blank cells are written as spaces (no bce)
 };
 
 class Screen {

@@ -1,0 +1,64 @@
+// The terminal renderer: turns the screen model's frame into the bytes that
+// make the terminal show it, given what the terminal shows already. Pure: it
+// does no I/O; the screen hands the bytes to the terminal in one write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/screen.hpp"
+
+namespace tvg {
+
+// One state of the screen model: every cell's CP437 byte (attribute 07
+// throughout) and the cursor.
+struct Frame {
+  Geometry geometry;
+  std::vector<std::uint8_t> cells;  // row-major, width * height, blank = 20
+  int cursor_row = 1;               // 1..H
+  int cursor_column = 1;            // 1..W+1; W+1 (pending wrap) shows on column W
+  CursorShape cursor_shape = CursorShape::hidden;
+
+  explicit Frame(Geometry size);
+  std::uint8_t at(int row, int column) const {
+    return cells[static_cast<std::size_t>((row - 1) * geometry.width + (column - 1))];
+  }
+  std::uint8_t& at(int row, int column) {
+    return cells[static_cast<std::size_t>((row - 1) * geometry.width + (column - 1))];
+  }
+};
+
+struct RenderOptions {
+  bool utf8 = true;                    // glyphs as UTF-8; false: raw CP437 bytes
+  bool cursor_shapes = true;           // DECSCUSR; false: the Linux console's CSI ? n c
+  bool erase_fills_background = true;  // erased cells take the current background (bce)
+  int terminal_rows = 0;               // the terminal's present size; 0: the frame's
+  int terminal_columns = 0;
+};
+
+// What the terminal shows, as far as the renderer knows. A default-constructed
+// view is unknown: the next render sets the attribute, blanks the frame's area
+// and paints all of it.
+struct TerminalView {
+  static constexpr std::uint16_t kUnknownCell = 0x100;
+  enum class Visibility : std::uint8_t { unknown, hidden, visible };
+
+  bool known = false;
+  std::vector<std::uint16_t> cells;  // shown byte per cell (00 kept as 20), or kUnknownCell
+  int cursor_row = 0;                // 0: position unknown (e.g. after the last column was written)
+  int cursor_column = 0;
+  Visibility visibility = Visibility::unknown;
+  CursorShape style = CursorShape::hidden;  // the visible shape last set; hidden: unknown
+};
+
+// Bytes that take the terminal from `view` to `next`; `view` is updated to
+// what the terminal shows after them. `scrolled_rows` is how often the text
+// window (rows 1..H-1) scrolled since the view was taken, so the renderer may
+// scroll the terminal instead of repainting. Returns "" when nothing changed.
+std::string render(TerminalView& view, const Frame& next, int scrolled_rows, const RenderOptions& options);
+
+// The bytes that show one CP437 byte as its glyph: never a control byte.
+void append_glyph(std::string& out, std::uint8_t byte, bool utf8);
+
+}  // namespace tvg

@@ -1,0 +1,402 @@
+// The renderer's bytes fed into libvterm must show exactly the screen model,
+// after scripted and random operation sequences, within the byte rules every
+// terminal agrees on; and the common updates must stay small.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <random>
+#include <string>
+
+#include "console/render.hpp"
+#include "console/screen.hpp"
+#include "fakes.hpp"
+#include "terminal_oracle.hpp"
+
+namespace tvg {
+namespace {
+
+using testing::FakeMusic;
+using testing::RecordingTerminal;
+using testing::shows_model;
+using testing::StrictChecker;
+using testing::VtermTerminal;
+
+ScreenOptions console(Geometry g = {}, int terminal_rows = 0, int terminal_columns = 0) {
+  ScreenOptions o;
+  o.geometry = g;
+  o.terminal_rows = terminal_rows;
+  o.terminal_columns = terminal_columns;
+  return o;
+}
+
+std::string random_text(std::mt19937& rng, int max_length) {
+  std::uniform_int_distribution<int> length(0, max_length);
+  std::uniform_int_distribution<int> kind(0, 99);
+  std::uniform_int_distribution<int> any(0, 255);
+  std::uniform_int_distribution<int> letter('a', 'z');
+  std::string text;
+  for (int n = length(rng); n > 0; --n) {
+    const int k = kind(rng);
+    if (k < 50) text.push_back(static_cast<char>(letter(rng)));
+    else if (k < 75) text.push_back(' ');
+    else text.push_back(static_cast<char>(any(rng)));  // controls, ESC, 7F and CP437 glyphs too
+  }
+  return text;
+}
+
+// One random screen operation; returns true when it put its output on the terminal.
+bool random_operation(Screen& screen, std::mt19937& rng) {
+  std::uniform_int_distribution<int> pick(0, 99);
+  std::uniform_int_distribution<int> any(0, 255);
+  const int p = pick(rng);
+  if (p < 20) {
+    screen.put_glyph(static_cast<std::uint8_t>(any(rng)));
+  } else if (p < 30) {
+    screen.put_char(static_cast<std::uint8_t>(any(rng)));
+  } else if (p < 40) {
+    screen.put_text(random_text(rng, 40));
+  } else if (p < 50) {
+    screen.new_line();
+  } else if (p < 58) {
+    screen.cursor_back();
+  } else if (p < 65) {
+    screen.set_cursor_shape(static_cast<CursorShape>(any(rng) % 3));
+  } else if (p < 75) {
+    screen.print_text(random_text(rng, 120));
+    return true;
+  } else if (p < 92) {
+    screen.print_line(random_text(rng, 90));
+    return true;
+  } else if (p < 94) {
+    if (p == 93) screen.toggle_key_number_flag();
+    screen.clear_screen();
+    return true;
+  }
+  if (pick(rng) < 40) {
+    screen.present();
+    return true;
+  }
+  return false;
+}
+
+void run_random(Screen& screen, VtermTerminal& terminal, unsigned seed, int operations) {
+  std::mt19937 rng(seed);
+  for (int i = 0; i < operations; ++i) {
+    if (random_operation(screen, rng)) {
+      ASSERT_TRUE(shows_model(terminal, screen)) << "seed " << seed << " operation " << i;
+    }
+  }
+  screen.present();
+  ASSERT_TRUE(shows_model(terminal, screen)) << "seed " << seed;
+}
+
+TEST(RenderOracle, RandomSequencesOnTheStandardConsole) {
+  for (unsigned seed = 1; seed <= 25; ++seed) {
+    VtermTerminal terminal(25, 80, Geometry{80, 25});
+    FakeMusic music;
+    Screen screen(console(), &terminal, nullptr, music);
+    screen.clear_screen();
+    run_random(screen, terminal, seed, 400);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(RenderOracle, RandomSequencesOnASmallerConsole) {
+  for (unsigned seed = 100; seed < 110; ++seed) {
+    VtermTerminal terminal(12, 40, Geometry{40, 12});
+    FakeMusic music;
+    Screen screen(console(Geometry{40, 12}), &terminal, nullptr, music);
+    screen.clear_screen();
+    run_random(screen, terminal, seed, 400);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+std::string fill_with(int rows, int columns, char c) {
+  std::string s;
+  for (int r = 1; r <= rows; ++r) {
+    s += "\x1b[";
+    s += std::to_string(r);
+    s += 'H';
+    s.append(static_cast<std::size_t>(columns), c);
+  }
+  return s;
+}
+
+TEST(RenderOracle, LargerTerminalKeepsEverythingOutsideTheConsole) {
+  for (unsigned seed = 200; seed < 205; ++seed) {
+    VtermTerminal terminal(30, 100, Geometry{80, 25});
+    terminal.preload(fill_with(30, 100, 'Z'));
+    FakeMusic music;
+    Screen screen(console(Geometry{80, 25}, 30, 100), &terminal, nullptr, music);
+    screen.clear_screen();
+    ASSERT_TRUE(shows_model(terminal, screen));
+    run_random(screen, terminal, seed, 300);
+    if (::testing::Test::HasFatalFailure()) return;
+    // Scroll regions span the terminal's width, so columns 81 on of the text
+    // window's rows scroll with it; everything from row 25 down stays as it was.
+    for (int r = 25; r <= 30; ++r) {
+      for (int c = r == 25 ? 81 : 1; c <= 100; ++c) {
+        ASSERT_EQ(terminal.glyph(r, c), U'Z') << r << "," << c;
+      }
+    }
+  }
+}
+
+TEST(RenderOracle, RedrawAfterShrinkingShowsTheClippedModel) {
+  VtermTerminal terminal(25, 80, Geometry{80, 25});
+  FakeMusic music;
+  Screen screen(console(), &terminal, nullptr, music);
+  screen.clear_screen();
+  std::mt19937 rng(7);
+  for (int i = 0; i < 200; ++i) random_operation(screen, rng);
+  terminal.resize(20, 60);
+  terminal.writes.clear();
+  screen.redraw(20, 60);
+  EXPECT_EQ(terminal.writes.size(), 1u);
+  ASSERT_TRUE(shows_model(terminal, screen));
+  run_random(screen, terminal, 8, 300);  // later updates stay clipped, nothing wraps
+  terminal.resize(25, 80);
+  screen.redraw(25, 80);
+  ASSERT_TRUE(shows_model(terminal, screen));
+}
+
+TEST(RenderOracle, EveryByteShowsAsItsGlyph) {
+  VtermTerminal terminal(25, 80, Geometry{80, 25});
+  FakeMusic music;
+  Screen screen(console(), &terminal, nullptr, music);
+  screen.clear_screen();
+  for (int b = 0; b < 256; ++b) screen.put_glyph(static_cast<std::uint8_t>(b));
+  screen.present();
+  EXPECT_TRUE(shows_model(terminal, screen));
+  EXPECT_EQ(terminal.glyph(1 + 0xC9 / 80, 1 + 0xC9 % 80), U'\u2554');  // spot check against the table
+}
+
+TEST(RenderOracle, LastCellOfTheScreenDoesNotScrollTheTerminal) {
+  VtermTerminal terminal(25, 80, Geometry{80, 25});
+  FakeMusic music;
+  Screen screen(console(), &terminal, nullptr, music);
+  screen.toggle_key_number_flag();
+  screen.clear_screen();
+  screen.print_line("first row");
+  for (int i = 0; i < 23; ++i) screen.new_line();
+  screen.put_text(std::string(80, '#'));  // row 24 to its end: pending wrap
+  screen.set_cursor_shape(CursorShape::underline);
+  screen.present();
+  EXPECT_TRUE(shows_model(terminal, screen));
+  EXPECT_EQ(terminal.cursor_column(), 80);
+  screen.put_glyph('!');  // wraps: scrolls the text window, never row 25
+  screen.present();
+  EXPECT_TRUE(shows_model(terminal, screen));
+  EXPECT_EQ(terminal.row_text(25).substr(0, 1), "1");
+}
+
+TEST(RenderBytes, OnlyTheAttributeSequencesAndGlyphsReachTheTerminal) {
+  VtermTerminal terminal(25, 80, Geometry{80, 25});
+  FakeMusic music;
+  Screen screen(console(), &terminal, nullptr, music);
+  screen.clear_screen();
+  ASSERT_FALSE(terminal.writes.empty());
+  EXPECT_EQ(terminal.writes[0].rfind("\x1b[0;37;40m", 0), 0u);  // the attribute comes first
+  std::string hostile;
+  for (int b = 0; b < 256; ++b) hostile.push_back(static_cast<char>(b));
+  for (int i = 0; i < 4; ++i) {
+    for (char c : hostile) screen.put_glyph(static_cast<std::uint8_t>(c));
+  }
+  screen.present();
+  // The strict checker rejects any byte below 20 other than ESC of our
+  // sequences, CR, LF, BS and BEL, any 7F and any C1 code point.
+  EXPECT_TRUE(terminal.checker.failures().empty()) << terminal.checker.failures().front();
+  for (const std::string& w : terminal.writes) {
+    EXPECT_EQ(w.find('\x7f'), std::string::npos);
+    EXPECT_EQ(w.find('\0'), std::string::npos);
+  }
+}
+
+TEST(RenderBytes, RawCodePageModeSendsNoControlBytes) {
+  RecordingTerminal terminal;
+  FakeMusic music;
+  ScreenOptions options = console();
+  options.utf8 = false;
+  Screen screen(options, &terminal, nullptr, music);
+  screen.clear_screen();
+  for (int b = 0; b < 256; ++b) screen.put_glyph(static_cast<std::uint8_t>(b));
+  screen.present();
+  StrictChecker checker(Geometry{80, 25}, 25, 80, false);
+  for (const std::string& w : terminal.writes) checker.feed(w);
+  EXPECT_TRUE(checker.failures().empty()) << checker.failures().front();
+  const std::string all = terminal.all();
+  for (int b = 0x80; b <= 0xFF; ++b) {
+    const bool sent = all.find(static_cast<char>(b)) != std::string::npos;
+    EXPECT_EQ(sent, b != 0x9B) << b;  // 9B would act as CSI on the Linux console
+  }
+}
+
+TEST(RenderBytes, OnePresentIsOneWriteAndNoChangeIsNoWrite) {
+  RecordingTerminal terminal;
+  FakeMusic music;
+  Screen screen(console(), &terminal, nullptr, music);
+  screen.clear_screen();
+  ASSERT_EQ(terminal.writes.size(), 1u);
+  screen.put_text("several operations ");
+  screen.new_line();
+  screen.put_text("batched");
+  screen.present();
+  EXPECT_EQ(terminal.writes.size(), 2u);
+  screen.present();
+  screen.set_cursor_shape(CursorShape::hidden);
+  screen.present();
+  EXPECT_EQ(terminal.writes.size(), 2u);
+}
+
+TEST(RenderBytes, TypedCharacterAtTheEndOfTheLineIsOneByte) {
+  RecordingTerminal terminal;
+  FakeMusic music;
+  Screen screen(console(), &terminal, nullptr, music);
+  screen.clear_screen();
+  screen.put_text("Your handle? ");
+  screen.set_cursor_shape(CursorShape::underline);
+  screen.present();
+  const std::size_t before = terminal.writes.size();
+  for (char c : std::string("zZ9")) {
+    screen.put_glyph(static_cast<std::uint8_t>(c));
+    screen.present();
+    ASSERT_EQ(terminal.writes.size(), before + 1);
+    EXPECT_EQ(terminal.writes.back(), std::string(1, c));
+    terminal.writes.pop_back();
+  }
+}
+
+TEST(RenderBytes, ScrollAtTheBottomMovesTheWindowInsteadOfRepainting) {
+  VtermTerminal terminal(25, 80, Geometry{80, 25});
+  FakeMusic music;
+  Screen screen(console(), &terminal, nullptr, music);
+  screen.toggle_key_number_flag();
+  screen.clear_screen();
+  const std::string complaint = std::string(29, ' ') + "Invalid Choice!! 1 or 2!!";
+  for (int i = 0; i < 23; ++i) screen.print_line(testing::numbered("row ", i).append(60, '='));
+  screen.print_line(complaint);
+  ASSERT_TRUE(shows_model(terminal, screen));
+  const std::string& scroll_write = terminal.writes.back();
+  EXPECT_NE(scroll_write.find("\x1b[1;24r"), std::string::npos);
+  EXPECT_LE(scroll_write.size(), 25u + 40u);  // the new text, the scroll and a few moves
+  screen.print_line(complaint);
+  EXPECT_TRUE(shows_model(terminal, screen));
+  EXPECT_LE(terminal.writes.back().size(), 25u + 40u);
+}
+
+TEST(RenderBytes, UnchangedCellsAreCrossedByMovesAndBlanksByErasing) {
+  Frame before(Geometry{80, 25});
+  for (int c = 1; c <= 80; ++c) before.at(7, c) = 'o';
+  TerminalView view;
+  const RenderOptions options;
+  render(view, before, 0, options);
+
+  Frame after = before;
+  after.at(5, 1) = 'x';
+  after.at(5, 70) = 'y';                                    // a long unchanged gap between changes
+  for (int c = 2; c <= 79; ++c) after.at(7, c) = ' ';       // a long run becoming blank
+  const std::string bytes = render(view, after, 0, options);
+  EXPECT_LT(bytes.size(), 40u) << bytes;
+  EXPECT_EQ(render(view, after, 0, options), "");           // the view now matches: nothing to send
+
+  VtermTerminal terminal(25, 80, Geometry{80, 25});
+  TerminalView fresh;
+  terminal.write(render(fresh, before, 0, options));
+  terminal.write(render(fresh, after, 0, options));
+  EXPECT_EQ(terminal.row_text(5), std::string("x").append(68, ' ').append("y"));
+  EXPECT_EQ(terminal.row_text(7), std::string("o").append(78, ' ').append("o"));
+  EXPECT_TRUE(terminal.checker.failures().empty());
+}
+
+struct ShapeCase {
+  const char* name;
+  bool decscusr;
+  CursorShape shape;
+  const char* expected;  // the shape's sequence
+  int vterm_shape;       // libvterm: 1 block, 2 underline
+};
+
+TEST(RenderBytes, CursorShapes) {
+  const ShapeCase cases[] = {
+      {"underline", true, CursorShape::underline, "\x1b[4 q", 2},
+      {"half block as block", true, CursorShape::half_block, "\x1b[2 q", 1},
+      {"linux underline", false, CursorShape::underline, "\x1b[?2c", 0},
+      {"linux lower half", false, CursorShape::half_block, "\x1b[?4c", 0},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtermTerminal terminal(25, 80, Geometry{80, 25});
+    FakeMusic music;
+    ScreenOptions options = console();
+    options.cursor_shapes = c.decscusr;
+    Screen screen(options, &terminal, nullptr, music);
+    screen.clear_screen();
+    EXPECT_FALSE(terminal.cursor_visible);
+    screen.set_cursor_shape(c.shape);
+    screen.present();
+    const std::string& w = terminal.writes.back();
+    EXPECT_NE(w.find("\x1b[?25h"), std::string::npos);
+    EXPECT_NE(w.find(c.expected), std::string::npos);
+    if (!c.decscusr) {
+      EXPECT_EQ(w.find(" q"), std::string::npos);
+    }
+    EXPECT_TRUE(terminal.cursor_visible);
+    if (c.vterm_shape != 0) {
+      EXPECT_EQ(terminal.cursor_shape, c.vterm_shape);
+    }
+    screen.set_cursor_shape(CursorShape::hidden);
+    screen.present();
+    EXPECT_EQ(terminal.writes.back(), "\x1b[?25l");
+    EXPECT_FALSE(terminal.cursor_visible);
+  }
+}
+
+TEST(RenderBytes, BellFollowsTheOutputBeforeIt) {
+  VtermTerminal terminal(25, 80, Geometry{80, 25});
+  FakeMusic music;
+  Screen screen(console(), &terminal, nullptr, music);
+  screen.clear_screen();
+  screen.put_text("Redo from start");
+  music.on_wait = [&] { EXPECT_EQ(terminal.row_text(1), "Redo from start"); };
+  screen.beep();
+  EXPECT_EQ(terminal.bells, 1);
+  EXPECT_EQ(terminal.writes.back(), "\a");
+}
+
+TEST(RenderBytes, FirstClearOfAWiderTerminalErasesOnlyTheConsole) {
+  RecordingTerminal exact;
+  RecordingTerminal wider;
+  FakeMusic music;
+  Screen exact_screen(console(), &exact, nullptr, music);
+  Screen wider_screen(console(Geometry{80, 25}, 25, 132), &wider, nullptr, music);
+  exact_screen.clear_screen();
+  wider_screen.clear_screen();
+  EXPECT_NE(exact.all().find("\x1b[2J"), std::string::npos);
+  for (const char* whole_row_erase : {"\x1b[2J", "\x1b[J", "\x1b[K", "\x1b[2K"}) {
+    EXPECT_EQ(wider.all().find(whole_row_erase), std::string::npos) << whole_row_erase + 1;
+  }
+}
+
+TEST(RenderBytes, WithoutBackgroundErasingBlanksAreSpaces) {
+  VtermTerminal terminal(25, 80, Geometry{80, 25});
+  FakeMusic music;
+  ScreenOptions options = console();
+  options.erase_fills_background = false;
+  Screen screen(options, &terminal, nullptr, music);
+  screen.clear_screen();
+  run_random(screen, terminal, 300, 300);
+  for (const std::string& w : terminal.writes) {
+    for (const char* erase : {"J", "K", "X"}) {
+      // no erase sequence at all: ESC [ digits final
+      for (std::size_t i = w.find("\x1b["); i != std::string::npos; i = w.find("\x1b[", i + 1)) {
+        std::size_t j = i + 2;
+        while (j < w.size() && (std::isdigit(static_cast<unsigned char>(w[j])) || w[j] == ';')) ++j;
+        EXPECT_NE(w.substr(j, 1), erase);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvg
