@@ -41,7 +41,9 @@ TEST(MenuTexts, LogoKeepsItsGeometry) {
     EXPECT_NE(grid.back(), ' ') << r;
     EXPECT_EQ(grid.find_first_not_of("#mw[] "), std::string_view::npos) << r;
     for (std::size_t column : {36U, 43U}) {
-      if (column >= first && column - first < grid.size()) EXPECT_EQ(grid[column - first], ' ') << r;
+      if (column >= first && column - first < grid.size()) {
+        EXPECT_EQ(grid[column - first], ' ') << r;
+      }
     }
   }
 }

@@ -1,0 +1,483 @@
+// The key decoder: a transition table of {state, byte range, action, next
+// state} over the escape-sequence grammar of xterm-style terminals, rxvt and
+// the Linux console, plus the small tables that name the keys. It queues
+// keys only; the keyboard reads the descriptor and times the Esc silence.
+#include "platform/key_decoder.hpp"
+
+#include <array>
+
+#include "console/cp437.hpp"
+
+namespace tvg {
+
+namespace {
+
+constexpr std::uint8_t esc = 0x1B;
+constexpr std::uint8_t backspace = 0x08;
+constexpr std::uint8_t erase = 0x7F;
+
+// Modifier parameter m of CSI 1;m X and CSI n;m ~: 1 + shift 1 + alt 2 + ctrl 4.
+std::uint8_t mods_from_parameter(int m) {
+  return m >= 2 ? static_cast<std::uint8_t>((m - 1) & 7) : 0;
+}
+
+// CSI n ~ codes. rxvt adds Shift-F3..F10 as 25~..34~; the Linux console uses
+// the same codes for Shift-F1..F8.
+struct TildeKey {
+  int code;
+  KeyName name;
+  std::uint8_t mods;
+};
+constexpr TildeKey tilde_keys[] = {
+    {1, KeyName::home, 0},       {2, KeyName::insert, 0},     {3, KeyName::del, 0},
+    {4, KeyName::end, 0},        {5, KeyName::page_up, 0},    {6, KeyName::page_down, 0},
+    {7, KeyName::home, 0},       {8, KeyName::end, 0},        {11, KeyName::f1, 0},
+    {12, KeyName::f2, 0},        {13, KeyName::f3, 0},        {14, KeyName::f4, 0},
+    {15, KeyName::f5, 0},        {17, KeyName::f6, 0},        {18, KeyName::f7, 0},
+    {19, KeyName::f8, 0},        {20, KeyName::f9, 0},        {21, KeyName::f10, 0},
+    {23, KeyName::f11, 0},       {24, KeyName::f12, 0},
+};
+constexpr TildeKey rxvt_shifted_keys[] = {
+    {25, KeyName::f3, mods::shift}, {26, KeyName::f4, mods::shift},  {28, KeyName::f5, mods::shift},
+    {29, KeyName::f6, mods::shift}, {31, KeyName::f7, mods::shift},  {32, KeyName::f8, mods::shift},
+    {33, KeyName::f9, mods::shift}, {34, KeyName::f10, mods::shift},
+};
+constexpr TildeKey linux_shifted_keys[] = {
+    {25, KeyName::f1, mods::shift}, {26, KeyName::f2, mods::shift}, {28, KeyName::f3, mods::shift},
+    {29, KeyName::f4, mods::shift}, {31, KeyName::f5, mods::shift}, {32, KeyName::f6, mods::shift},
+    {33, KeyName::f7, mods::shift}, {34, KeyName::f8, mods::shift},
+};
+
+// Finals shared by CSI and SS3: the cursor keys and F1..F4.
+KeyName cursor_or_pf_key(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'A': return KeyName::up;
+    case 'B': return KeyName::down;
+    case 'C': return KeyName::right;
+    case 'D': return KeyName::left;
+    case 'H': return KeyName::home;
+    case 'F': return KeyName::end;
+    case 'P': return KeyName::f1;
+    case 'Q': return KeyName::f2;
+    case 'R': return KeyName::f3;
+    case 'S': return KeyName::f4;
+    default: return KeyName::none;
+  }
+}
+
+// rxvt's lower-case finals a..d: the arrows with Shift (CSI) or Ctrl (SS3).
+KeyName rxvt_arrow(std::uint8_t final_byte) {
+  switch (final_byte) {
+    case 'a': return KeyName::up;
+    case 'b': return KeyName::down;
+    case 'c': return KeyName::right;
+    case 'd': return KeyName::left;
+    default: return KeyName::none;
+  }
+}
+
+}  // namespace
+
+enum class KeyDecoder::Action : std::uint8_t {
+  none,            // only the state changes
+  emit,            // the byte is a key
+  emit_erase,      // 7F: Backspace, byte 08
+  escape_emit,     // ESC and a byte: Alt with that byte's key
+  escape_erase,
+  escape_utf8,
+  begin_escape,    // ESC in ground
+  alt_prefix,      // ESC after ESC
+  begin_sequence,  // ESC [ or ESC O: parameters start empty
+  begin_dcs,       // ESC P: the cursor-style answer, when one is expected
+  digit,
+  separator,
+  odd,             // private marker or intermediate: the sequence names no key
+  csi_final,
+  csi_bracket,     // CSI [ : the Linux console's F1..F5, or an unknown final
+  linux_final,
+  ss3_final,
+  discard,         // the final of a sequence that names no key
+  retry,           // the sequence is broken: take this byte afresh in ground
+  dcs_byte,
+  dcs_escape_byte,
+  dcs_end,
+  utf8_start,
+  utf8_continue,
+};
+
+struct KeyDecoder::Transition {
+  State state;
+  std::uint8_t low;
+  std::uint8_t high;
+  Action action;
+  State next;
+};
+
+const KeyDecoder::Transition& KeyDecoder::transition_for(State state, std::uint8_t byte) {
+  using A = Action;
+  using St = State;
+  // First matching row wins.
+  static constexpr Transition table[] = {
+      {St::ground, 0x1B, 0x1B, A::begin_escape, St::escape},
+      {St::ground, 0x7F, 0x7F, A::emit_erase, St::ground},
+      {St::ground, 0x00, 0x7E, A::emit, St::ground},
+      {St::ground, 0x80, 0xFF, A::utf8_start, St::ground},
+
+      {St::escape, 0x1B, 0x1B, A::alt_prefix, St::escape},
+      {St::escape, '[', '[', A::begin_sequence, St::csi},
+      {St::escape, 'O', 'O', A::begin_sequence, St::ss3},
+      {St::escape, 'P', 'P', A::begin_dcs, St::dcs},
+      {St::escape, 0x7F, 0x7F, A::escape_erase, St::ground},
+      {St::escape, 0x00, 0x7E, A::escape_emit, St::ground},
+      {St::escape, 0x80, 0xFF, A::escape_utf8, St::ground},
+
+      {St::csi, '0', '9', A::digit, St::csi},
+      {St::csi, ';', ';', A::separator, St::csi},
+      {St::csi, ':', ':', A::odd, St::csi},
+      {St::csi, '<', '?', A::odd, St::csi},
+      {St::csi, '$', '$', A::csi_final, St::ground},  // rxvt: Shift
+      {St::csi, 0x20, 0x2F, A::odd, St::csi},
+      {St::csi, '[', '[', A::csi_bracket, St::csi_linux},
+      {St::csi, 0x40, 0x7E, A::csi_final, St::ground},
+      {St::csi, 0x00, 0xFF, A::retry, St::ground},
+
+      {St::csi_linux, 'A', 'E', A::linux_final, St::ground},
+      {St::csi_linux, 0x40, 0x7E, A::discard, St::ground},
+      {St::csi_linux, 0x00, 0xFF, A::retry, St::ground},
+
+      {St::ss3, '0', '9', A::digit, St::ss3},
+      {St::ss3, 0x40, 0x7E, A::ss3_final, St::ground},
+      {St::ss3, 0x00, 0xFF, A::retry, St::ground},
+
+      {St::dcs, 0x1B, 0x1B, A::none, St::dcs_escape},
+      {St::dcs, 0x00, 0xFF, A::dcs_byte, St::dcs},
+      {St::dcs_escape, '\\', '\\', A::dcs_end, St::ground},
+      {St::dcs_escape, 0x00, 0xFF, A::dcs_escape_byte, St::ground},
+
+      {St::utf8, 0x80, 0xBF, A::utf8_continue, St::utf8},
+      {St::utf8, 0x00, 0xFF, A::retry, St::ground},
+  };
+  for (const Transition& row : table) {
+    if (row.state == state && byte >= row.low && byte <= row.high) return row;
+  }
+  return table[0];  // unreachable: every state ends with a catch-all row
+}
+
+KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(options) {}
+
+void KeyDecoder::feed(std::string_view bytes) {
+  for (char c : bytes) step(static_cast<std::uint8_t>(c));
+}
+
+void KeyDecoder::feed(std::uint8_t byte) { step(byte); }
+
+std::optional<Key> KeyDecoder::take_key() {
+  if (keys_.empty()) return std::nullopt;
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+std::optional<int> KeyDecoder::take_cursor_style() {
+  std::optional<int> style = cursor_style_;
+  cursor_style_.reset();
+  return style;
+}
+
+bool KeyDecoder::holding_escape() const {
+  switch (state_) {
+    case State::escape: return true;
+    case State::csi:
+    case State::ss3: return parameter_count_ == 0 && !sequence_odd_;
+    case State::dcs: return dcs_length_ == 0;
+    default: return false;
+  }
+}
+
+void KeyDecoder::flush() {
+  if (!holding_escape()) return;
+  const std::uint8_t alt = alt_ ? mods::alt : 0;
+  switch (state_) {
+    case State::escape: emit_byte(esc, alt); break;  // Esc, or Alt-Esc after ESC ESC
+    case State::csi: emit_byte('[', mods::alt); break;
+    case State::ss3: emit_byte('O', mods::alt); break;
+    case State::dcs: emit_byte('P', mods::alt); break;
+    default: break;
+  }
+  state_ = State::ground;
+}
+
+void KeyDecoder::reset() {
+  state_ = State::ground;
+  alt_ = false;
+  sequence_odd_ = false;
+  parameter_count_ = 0;
+  utf8_left_ = 0;
+  dcs_length_ = 0;
+  keys_.clear();
+}
+
+void KeyDecoder::step(std::uint8_t byte) {
+  const Transition& row = transition_for(state_, byte);
+  state_ = row.next;
+  run(row.action, byte);
+}
+
+void KeyDecoder::run(Action action, std::uint8_t byte) {
+  switch (action) {
+    case Action::none: break;
+    case Action::emit: emit_byte(byte, alt_ ? mods::alt : 0); break;
+    case Action::emit_erase: emit_byte(backspace, alt_ ? mods::alt : 0); break;
+    case Action::escape_emit:
+      resolve_escape_prefix();
+      emit_byte(byte, alt_ ? mods::alt : 0);
+      break;
+    case Action::escape_erase:
+      resolve_escape_prefix();
+      emit_byte(backspace, alt_ ? mods::alt : 0);
+      break;
+    case Action::escape_utf8:
+      resolve_escape_prefix();
+      utf8_start(byte);
+      break;
+    case Action::begin_escape: alt_ = false; break;
+    case Action::alt_prefix:
+      if (alt_) emit_byte(esc, mods::alt);  // ESC ESC ESC: Alt-Esc, then a new ESC
+      else alt_ = true;
+      break;
+    case Action::begin_sequence: start_sequence(); break;
+    case Action::begin_dcs:
+      if (options_.expect_cursor_style) {
+        dcs_length_ = 0;
+      } else {
+        state_ = State::ground;
+        resolve_escape_prefix();
+        emit_byte('P', alt_ ? mods::alt : 0);
+      }
+      break;
+    case Action::digit: add_digit(byte); break;
+    case Action::separator: next_parameter(); break;
+    case Action::odd: sequence_odd_ = true; break;
+    case Action::csi_final: finish_csi(byte); break;
+    case Action::csi_bracket:
+      if (parameter_count_ != 0 || sequence_odd_) {
+        state_ = State::ground;
+        alt_ = false;  // an unknown sequence ends at this final
+      }
+      break;
+    case Action::linux_final:
+      emit_name(static_cast<KeyName>(static_cast<int>(KeyName::f1) + (byte - 'A')), alt_ ? mods::alt : 0);
+      break;
+    case Action::ss3_final: finish_ss3(byte); break;
+    case Action::discard: alt_ = false; break;
+    case Action::retry:
+      alt_ = false;
+      utf8_left_ = 0;
+      step(byte);
+      break;
+    case Action::dcs_byte: dcs_collect(byte); break;
+    case Action::dcs_escape_byte:
+      // ESC inside the answer not followed by '\': it was no answer.
+      abandon_dcs();
+      step(esc);
+      step(byte);
+      break;
+    case Action::dcs_end: finish_dcs(); break;
+    case Action::utf8_start: utf8_start(byte); break;
+    case Action::utf8_continue: utf8_continue(byte); break;
+  }
+}
+
+// The ESC before a plain byte is its Alt. After ESC ESC the first ESC was
+// Alt-Esc and the byte comes plain.
+void KeyDecoder::resolve_escape_prefix() {
+  if (alt_) emit_byte(esc, mods::alt);
+  else alt_ = true;
+}
+
+void KeyDecoder::start_sequence() {
+  parameter_count_ = 0;
+  sequence_odd_ = false;
+  for (int& p : parameters_) p = 0;
+}
+
+void KeyDecoder::add_digit(std::uint8_t byte) {
+  if (parameter_count_ == 0) parameter_count_ = 1;
+  if (parameter_count_ > max_parameters) return;
+  int& p = parameters_[parameter_count_ - 1];
+  if (p < 10000) p = p * 10 + (byte - '0');  // no key code is that long; keeps it from overflowing
+}
+
+void KeyDecoder::next_parameter() {
+  if (parameter_count_ == 0) parameter_count_ = 1;  // "CSI ;5A": the empty first one
+  if (parameter_count_ <= max_parameters) ++parameter_count_;
+}
+
+void KeyDecoder::finish_csi(std::uint8_t final_byte) {
+  const std::uint8_t alt = alt_ ? mods::alt : 0;
+  alt_ = false;
+  if (sequence_odd_ || parameter_count_ > max_parameters) return;
+  const int first = parameter_count_ >= 1 ? parameters_[0] : 0;
+  const std::uint8_t modifier = parameter_count_ >= 2 ? mods_from_parameter(parameters_[1]) : 0;
+
+  if (const KeyName name = cursor_or_pf_key(final_byte); name != KeyName::none) {
+    const bool pf_key = final_byte >= 'P' && final_byte <= 'S';
+    // CSI 1;m P..S are F1..F4; any other two-parameter CSI r;c R is a cursor
+    // position report, which is no key. Plain CSI P..S (one parameter at most)
+    // come from older terminals.
+    if (pf_key && parameter_count_ >= 2 && first != 1) return;
+    emit_name(name, static_cast<std::uint8_t>(modifier | alt));
+    return;
+  }
+  if (const KeyName name = rxvt_arrow(final_byte); name != KeyName::none) {
+    emit_name(name, static_cast<std::uint8_t>(mods::shift | alt));
+    return;
+  }
+  if (final_byte == 'Z') {
+    emit_name(KeyName::tab, static_cast<std::uint8_t>(mods::shift | modifier | alt));
+    return;
+  }
+  std::uint8_t final_mods = 0;
+  switch (final_byte) {
+    case '~': break;
+    case '$': final_mods = mods::shift; break;
+    case '^': final_mods = mods::ctrl; break;
+    case '@': final_mods = mods::ctrl | mods::shift; break;
+    default: return;  // an unknown final: the sequence is dropped
+  }
+  // xterm's modifyOtherKeys form (Konsole's Ctrl-Tab): CSI 27;m;code ~.
+  if (final_byte == '~' && first == 27 && parameter_count_ == 3) {
+    const int code = parameters_[2];
+    if (code >= 0 && code < 0x7F) emit_byte(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(modifier | alt));
+    else if (code == 0x7F) emit_byte(backspace, static_cast<std::uint8_t>(modifier | alt));
+    return;
+  }
+  const std::uint8_t mods = static_cast<std::uint8_t>(final_mods | modifier | alt);
+  for (const TildeKey& k : tilde_keys) {
+    if (k.code == first) {
+      emit_name(k.name, static_cast<std::uint8_t>(mods | k.mods));
+      return;
+    }
+  }
+  if (final_byte == '~' || final_byte == '^') {
+    for (const TildeKey& k : options_.linux_console ? linux_shifted_keys : rxvt_shifted_keys) {
+      if (k.code == first) {
+        emit_name(k.name, static_cast<std::uint8_t>(mods | k.mods));
+        return;
+      }
+    }
+  }
+}
+
+void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
+  const std::uint8_t alt = alt_ ? mods::alt : 0;
+  alt_ = false;
+  if (parameter_count_ > 1) return;
+  // Konsole puts the modifier between SS3 and the final (Shift-F1 = SS3 2 P).
+  const std::uint8_t modifier = parameter_count_ == 1 ? mods_from_parameter(parameters_[0]) : 0;
+  const std::uint8_t mods = static_cast<std::uint8_t>(modifier | alt);
+  if (const KeyName name = cursor_or_pf_key(final_byte); name != KeyName::none) {
+    emit_name(name, mods);
+  } else if (const KeyName arrow = rxvt_arrow(final_byte); arrow != KeyName::none) {
+    emit_name(arrow, static_cast<std::uint8_t>(mods::ctrl | mods));
+  } else if (final_byte == 'M') {
+    emit_byte(0x0D, mods);  // keypad Enter in keypad application mode
+  } else if (final_byte == 'X') {
+    emit_byte('=', mods);
+  } else if (final_byte >= 'j' && final_byte <= 'y') {
+    emit_byte(static_cast<std::uint8_t>(final_byte - 0x40), mods);  // keypad * + , - . / 0..9
+  }
+}
+
+// The answer to the cursor-style query is ESC P 1 $ r Ps SP q ESC \ ;
+// ESC P 0 $ r ... ESC \ says the terminal did not understand it. Anything
+// else after ESC P was Alt-P and typed characters.
+void KeyDecoder::dcs_collect(std::uint8_t byte) {
+  const std::size_t at = dcs_length_;
+  bool fits = false;
+  if (at == max_dcs) fits = false;  // longer than any answer: typed text after all
+  else if (at == 0) fits = byte == '0' || byte == '1';
+  else if (at == 1) fits = byte == '$';
+  else if (at == 2) fits = byte == 'r';
+  else if (dcs_[0] == '0') fits = byte >= 0x20 && byte < 0x7F;
+  else {
+    const char last = dcs_[at - 1];
+    if (last == 'q') fits = false;
+    else if (last == ' ') fits = byte == 'q';
+    else fits = (byte >= '0' && byte <= '9') || (byte == ' ' && at > 3);
+  }
+  if (!fits) {
+    abandon_dcs();
+    step(byte);
+    return;
+  }
+  dcs_[dcs_length_++] = static_cast<char>(byte);
+}
+
+void KeyDecoder::abandon_dcs() {
+  state_ = State::ground;
+  alt_ = false;
+  emit_byte('P', mods::alt);
+  const std::size_t length = dcs_length_;
+  char copy[max_dcs];
+  for (std::size_t i = 0; i < length; ++i) copy[i] = dcs_[i];
+  dcs_length_ = 0;
+  for (std::size_t i = 0; i < length; ++i) step(static_cast<std::uint8_t>(copy[i]));
+}
+
+void KeyDecoder::finish_dcs() {
+  alt_ = false;
+  options_.expect_cursor_style = false;
+  if (dcs_length_ >= 6 && dcs_[0] == '1' && dcs_[dcs_length_ - 1] == 'q') {
+    int style = 0;
+    for (std::size_t i = 3; i < dcs_length_ - 2; ++i) style = style * 10 + (dcs_[i] - '0');
+    cursor_style_ = style;
+  }
+  dcs_length_ = 0;
+}
+
+void KeyDecoder::utf8_start(std::uint8_t byte) {
+  if (!options_.utf8) {
+    emit_byte(byte, alt_ ? mods::alt : 0);
+    return;
+  }
+  std::uint8_t length = 0;
+  if (byte >= 0xC2 && byte <= 0xDF) { length = 2; code_point_ = byte & 0x1Fu; }
+  else if (byte >= 0xE0 && byte <= 0xEF) { length = 3; code_point_ = byte & 0x0Fu; }
+  else if (byte >= 0xF0 && byte <= 0xF4) { length = 4; code_point_ = byte & 0x07u; }
+  if (length == 0) {  // not a lead byte: dropped
+    alt_ = false;
+    return;
+  }
+  utf8_length_ = length;
+  utf8_left_ = static_cast<std::uint8_t>(length - 1);
+  state_ = State::utf8;
+}
+
+void KeyDecoder::utf8_continue(std::uint8_t byte) {
+  code_point_ = (code_point_ << 6) | (byte & 0x3Fu);
+  if (--utf8_left_ != 0) return;
+  state_ = State::ground;
+  const std::uint8_t alt = alt_ ? mods::alt : 0;
+  alt_ = false;
+  static constexpr std::uint32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  const std::uint32_t cp = code_point_;
+  if (cp < shortest[utf8_length_] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return;
+  const std::optional<std::uint8_t> byte_437 = cp437::from_unicode(cp);
+  // A glyph of a control byte (U+266A is 0D, U+2190 is 1B) is dropped: typed
+  // or pasted text must not act as Enter, Esc or the break key.
+  if (!byte_437 || *byte_437 < 0x20) return;
+  emit_byte(*byte_437, alt);
+}
+
+void KeyDecoder::emit_byte(std::uint8_t byte, std::uint8_t mods) {
+  keys_.push_back(Key::of_byte(byte, mods));
+  alt_ = false;
+}
+
+void KeyDecoder::emit_name(KeyName name, std::uint8_t mods) {
+  keys_.push_back(Key::of_name(name, mods));
+  alt_ = false;
+}
+
+}  // namespace tvg

@@ -1,0 +1,96 @@
+// Terminal input bytes -> keys. Pure: fed bytes, it queues the keys they
+// make; it never reads a descriptor or a clock. A lone Esc is only known by
+// silence, so the keyboard asks holding_escape() and, after a pause with no
+// further byte, calls flush().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "console/keys.hpp"
+
+namespace tvg {
+
+struct KeyDecoderOptions {
+  // Bytes 80..FF are UTF-8 (typed characters become their CP437 byte);
+  // false: they are CP437 bytes already (a CP437 terminal).
+  bool utf8 = true;
+  // The Linux console numbers Shift-F1..F8 as CSI 25~ .. 34~; rxvt numbers
+  // the same codes Shift-F3..F10.
+  bool linux_console = false;
+  // A cursor-style query (DECRQSS) has been sent: ESC P starts its answer
+  // rather than being Alt-P.
+  bool expect_cursor_style = false;
+};
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyDecoderOptions options = {});
+
+  void feed(std::string_view bytes);
+  void feed(std::uint8_t byte);
+
+  bool has_key() const { return !keys_.empty(); }
+  std::optional<Key> take_key();
+
+  // True while the bytes held could still be a lone Esc or an Alt prefix:
+  // a silence decides them (flush()).
+  bool holding_escape() const;
+  // The silence came: a held ESC becomes the Esc key (ESC ESC: Alt-Esc),
+  // ESC [ / ESC O / ESC P become Alt with that byte. Longer unfinished
+  // sequences stay held: the rest of their bytes is on its way.
+  void flush();
+
+  // Forgets held bytes and queued keys (discard keys). The cursor-style
+  // expectation and an answer not yet taken stay.
+  void reset();
+
+  void expect_cursor_style(bool on) { options_.expect_cursor_style = on; }
+  bool expecting_cursor_style() const { return options_.expect_cursor_style; }
+  // The DECSCUSR value the terminal answered, once; then no more expected.
+  std::optional<int> take_cursor_style();
+
+ private:
+  enum class State : std::uint8_t { ground, escape, csi, csi_linux, ss3, dcs, dcs_escape, utf8 };
+  enum class Action : std::uint8_t;
+  struct Transition;
+  static const Transition& transition_for(State state, std::uint8_t byte);
+
+  void step(std::uint8_t byte);
+  void run(Action action, std::uint8_t byte);
+  void resolve_escape_prefix();
+  void start_sequence();
+  void add_digit(std::uint8_t byte);
+  void next_parameter();
+  void finish_csi(std::uint8_t final_byte);
+  void finish_ss3(std::uint8_t final_byte);
+  void finish_dcs();
+  void dcs_collect(std::uint8_t byte);
+  void abandon_dcs();
+  void utf8_start(std::uint8_t byte);
+  void utf8_continue(std::uint8_t byte);
+  void emit_byte(std::uint8_t byte, std::uint8_t mods);
+  void emit_name(KeyName name, std::uint8_t mods);
+
+  static constexpr std::size_t max_parameters = 4;
+  static constexpr std::size_t max_dcs = 24;
+
+  KeyDecoderOptions options_;
+  State state_ = State::ground;
+  bool alt_ = false;             // an ESC prefix came before this key
+  bool sequence_odd_ = false;    // private marker or intermediate: no key of ours
+  std::uint8_t parameter_count_ = 0;  // parameters begun in the current sequence
+  int parameters_[max_parameters] = {};
+  std::uint32_t code_point_ = 0;
+  std::uint8_t utf8_left_ = 0;
+  std::uint8_t utf8_length_ = 0;
+  char dcs_[max_dcs] = {};
+  std::size_t dcs_length_ = 0;
+  std::deque<Key> keys_;
+  std::optional<int> cursor_style_;
+};
+
+}  // namespace tvg

@@ -1,0 +1,73 @@
+// The two key sources: the terminal's keyboard (raw bytes through the key
+// decoder) and redirected standard input (one byte per key). Both wait with
+// poll() on their input and on the signal hub, so a signal ends any wait.
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "console/keys.hpp"
+#include "platform/key_decoder.hpp"
+
+namespace tvg {
+
+class PosixTerminal;
+class SignalHub;
+
+class TerminalKeys final : public KeySource {
+ public:
+  // Called when the screen is to be drawn again (SIGWINCH, or back from a
+  // stop), with the terminal's present size.
+  using Redraw = std::function<void(int rows, int columns)>;
+
+  // `terminal` must read keys (input_fd() >= 0).
+  TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Redraw redraw);
+
+  // Waits for a key with no timeout, except the short one that tells a lone
+  // Esc from the start of a sequence. A SIGINT gives Key::Kind::break_key;
+  // SIGHUP or SIGTERM throws TerminationSignal, as does the terminal hanging
+  // up (SIGHUP).
+  Key read_key() override;
+  bool key_waiting() override;
+  // Drops the keys already typed (the terminal's queue and the decoder's).
+  void discard_keys() override;
+
+  // The key wait's short pause: returns after `duration` unless a
+  // termination signal comes first (thrown). Keys typed meanwhile stay.
+  void pause_for(std::chrono::milliseconds duration);
+
+  static constexpr std::chrono::milliseconds escape_silence{50};
+
+ private:
+  // Reads what the terminal has (waiting up to timeout_ms, -1 = forever);
+  // false on a timeout with nothing read.
+  bool fill(int timeout_ms);
+  void act_on_signals();
+  void take_bytes(const char* bytes, std::size_t length);
+
+  PosixTerminal& terminal_;
+  SignalHub& signals_;
+  Redraw redraw_;
+  KeyDecoder decoder_;
+  bool hung_up_ = false;
+};
+
+class StreamKeys final : public KeySource {
+ public:
+  StreamKeys(int fd, SignalHub& signals);
+
+  // One byte per read: Key::of_byte, Key::Kind::end_of_input at the end (and
+  // ever after); a read error counts as the end unless a termination signal
+  // is pending, which is thrown first. SIGINT gives Key::Kind::break_key.
+  Key read_key() override;
+  bool key_waiting() override;
+  // Redirected input has no keyboard queue: nothing is dropped.
+  void discard_keys() override {}
+
+ private:
+  int fd_;
+  SignalHub& signals_;
+  bool ended_ = false;
+};
+
+}  // namespace tvg

@@ -1,0 +1,217 @@
+// The signal hub: flags in lock-free atomics, a non-blocking self-pipe, a
+// fixed table of watched words, and the handlers that touch only those and
+// the terminal's restore record (terminal_restore.cpp). The keyboard and the
+// tune's waits look at the flags; this file only records.
+#include "platform/signals.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <stdexcept>
+#include <sys/syscall.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/terminal_restore.hpp"
+#include "runtime/errors.hpp"
+
+namespace tvg {
+
+namespace {
+
+constexpr std::size_t max_watched = 8;
+
+std::atomic<int> wake_write_fd{-1};
+std::atomic<int> termination{0};
+std::atomic<bool> interrupt{false};
+std::atomic<bool> redraw{false};
+std::atomic<std::atomic<std::uint32_t>*> watched[max_watched];
+std::atomic<bool> hub_installed{false};
+
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<std::atomic<std::uint32_t>*>::is_always_lock_free);
+
+struct Disposition {
+  int signo;
+  enum Kind { recorded, stop, fatal, ignored } kind;
+};
+
+constexpr Disposition dispositions[] = {
+    {SIGHUP, Disposition::recorded},  {SIGTERM, Disposition::recorded}, {SIGINT, Disposition::recorded},
+    {SIGWINCH, Disposition::recorded}, {SIGCONT, Disposition::recorded}, {SIGTSTP, Disposition::stop},
+    {SIGPIPE, Disposition::ignored},  {SIGXFSZ, Disposition::ignored},  {SIGSEGV, Disposition::fatal},
+    {SIGBUS, Disposition::fatal},     {SIGFPE, Disposition::fatal},     {SIGILL, Disposition::fatal},
+    {SIGABRT, Disposition::fatal},    {SIGQUIT, Disposition::fatal},
+};
+constexpr std::size_t disposition_count = sizeof dispositions / sizeof dispositions[0];
+
+struct sigaction previous[disposition_count];
+stack_t previous_stack{};
+// Room for the fatal handlers when the fault is a stack overflow.
+alignas(16) char fault_stack[64 * 1024];
+
+void wake_main_flow() noexcept {
+  const int fd = wake_write_fd.load();
+  if (fd < 0) return;
+  const char byte = 0;
+  // A full pipe already wakes the main flow: the lost byte does not matter.
+  [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+}
+
+void wake_watched_words() noexcept {
+  for (auto& slot : watched) {
+    std::atomic<std::uint32_t>* word = slot.load();
+    if (word == nullptr) continue;
+    word->fetch_add(1);
+    // std::atomic<std::uint32_t>::wait sleeps in a futex on the word itself,
+    // private or not as the library was built (Debian's libstdc++ 12 waits
+    // without FUTEX_PRIVATE_FLAG); the two kinds have different keys, so wake
+    // both.
+    auto* address = reinterpret_cast<std::uint32_t*>(word);
+    syscall(SYS_futex, address, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+    syscall(SYS_futex, address, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  }
+}
+
+void on_recorded_signal(int signo) {
+  const int saved_errno = errno;
+  switch (signo) {
+    case SIGHUP:
+    case SIGTERM: {
+      int none = 0;
+      termination.compare_exchange_strong(none, signo);
+      wake_watched_words();
+      break;
+    }
+    case SIGINT: interrupt.store(true); break;
+    case SIGCONT:
+      // Back from a stop (ours or anyone's): raw mode again; the shell has
+      // written over the screen, so it is drawn again.
+      terminal_restore::take_back_from_handler();
+      redraw.store(true);
+      break;
+    default: redraw.store(true); break;  // SIGWINCH
+  }
+  wake_main_flow();
+  errno = saved_errno;
+}
+
+struct sigaction action_for(Disposition::Kind kind);
+
+void on_stop_signal(int) {
+  const int saved_errno = errno;
+  terminal_restore::give_back_from_handler(false);  // cooked mode for the shell
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT, whose handler takes the terminal back
+  struct sigaction again = action_for(Disposition::stop);
+  sigaction(SIGTSTP, &again, nullptr);
+  errno = saved_errno;
+}
+
+// SA_RESETHAND has put the default action back; SA_NODEFER lets the raise
+// take it at once.
+void on_fatal_signal(int signo) {
+  terminal_restore::give_back_from_handler(true);
+  raise(signo);
+}
+
+struct sigaction action_for(Disposition::Kind kind) {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  switch (kind) {
+    case Disposition::recorded:
+      sa.sa_handler = on_recorded_signal;
+      sa.sa_flags = SA_RESTART;
+      break;
+    case Disposition::stop:
+      sa.sa_handler = on_stop_signal;
+      sa.sa_flags = SA_RESTART;
+      break;
+    case Disposition::fatal:
+      sa.sa_handler = on_fatal_signal;
+      sa.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+      break;
+    case Disposition::ignored: sa.sa_handler = SIG_IGN; break;
+  }
+  return sa;
+}
+
+}  // namespace
+
+SignalHub::SignalHub() {
+  bool expected = false;
+  if (!hub_installed.compare_exchange_strong(expected, true)) throw std::logic_error("a SignalHub already exists");
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int error = errno;
+    hub_installed.store(false);
+    throw std::system_error(error, std::generic_category(), "pipe2");
+  }
+  read_fd_ = fds[0];
+  write_fd_ = fds[1];
+  termination.store(0);
+  interrupt.store(false);
+  redraw.store(false);
+  for (auto& slot : watched) slot.store(nullptr);
+  wake_write_fd.store(write_fd_);
+
+  stack_t stack{};
+  stack.ss_sp = fault_stack;
+  stack.ss_size = sizeof fault_stack;
+  sigaltstack(&stack, &previous_stack);
+  for (std::size_t i = 0; i < disposition_count; ++i) {
+    const struct sigaction sa = action_for(dispositions[i].kind);
+    sigaction(dispositions[i].signo, &sa, &previous[i]);
+  }
+}
+
+SignalHub::~SignalHub() {
+  for (std::size_t i = 0; i < disposition_count; ++i) sigaction(dispositions[i].signo, &previous[i], nullptr);
+  sigaltstack(&previous_stack, nullptr);
+  wake_write_fd.store(-1);
+  for (auto& slot : watched) slot.store(nullptr);
+  close(read_fd_);
+  close(write_fd_);
+  hub_installed.store(false);
+}
+
+void SignalHub::drain() {
+  char buffer[64];
+  while (::read(read_fd_, buffer, sizeof buffer) > 0) {
+  }
+}
+
+int SignalHub::pending_termination() const { return termination.load(); }
+
+void SignalHub::throw_if_terminating() {
+  if (const int signo = termination.exchange(0); signo != 0) throw TerminationSignal{signo};
+}
+
+bool SignalHub::interrupt_pending() const { return interrupt.load(); }
+
+bool SignalHub::take_interrupt() { return interrupt.exchange(false); }
+
+bool SignalHub::take_redraw() { return redraw.exchange(false); }
+
+void SignalHub::watch(std::atomic<std::uint32_t>& word) {
+  for (auto& slot : watched) {
+    std::atomic<std::uint32_t>* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, &word)) return;
+  }
+  throw std::length_error("SignalHub::watch: no free slot");
+}
+
+void SignalHub::unwatch(std::atomic<std::uint32_t>& word) {
+  for (auto& slot : watched) {
+    std::atomic<std::uint32_t>* mine = &word;
+    slot.compare_exchange_strong(mine, nullptr);
+  }
+}
+
+}  // namespace tvg

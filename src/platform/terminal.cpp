@@ -1,0 +1,173 @@
+// PosixTerminal: the termios found at start and the raw ones, the size, the
+// encoding decision and the cursor-shape query. The keyboard (keyboard.cpp)
+// reads keys and hands over the query's answer; the signal handlers use the
+// restore record armed here (terminal_restore.cpp).
+#include "platform/terminal.hpp"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <langinfo.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/key_decoder.hpp"
+#include "platform/terminal_restore.hpp"
+
+namespace tvg {
+
+namespace {
+
+constexpr std::string_view cursor_shape_query = "\x1bP$q q\x1b\\";
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool codeset_is_cp437(std::string_view codeset) {
+  for (const char* name : {"CP437", "IBM437", "IBM-437", "437"}) {
+    if (codeset.size() == std::string_view(name).size() &&
+        strncasecmp(codeset.data(), name, codeset.size()) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// xterm and VTE answer the cursor-style query; tmux, screen and rxvt stay
+// silent and the Linux console would misread it.
+bool answers_cursor_query(std::string_view term) {
+  return starts_with(term, "xterm") || starts_with(term, "vte");
+}
+
+// Raw mode: every byte as it comes, nothing echoed, no output processing.
+// Without a keyboard to read (standard input redirected) the terminal keeps
+// ISIG, so Ctrl-C still reaches the program as SIGINT.
+termios raw_attributes(termios t, bool keyboard) {
+  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  if (keyboard) t.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  t.c_cflag |= CS8;
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  return t;
+}
+
+TerminalSize size_of(int fd) {
+  winsize ws{};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return {};
+  return {ws.ws_row, ws.ws_col};
+}
+
+}  // namespace
+
+TerminalSetup terminal_setup_from_environment(int input_fd, int output_fd) {
+  TerminalSetup setup;
+  setup.input_fd = input_fd;
+  setup.output_fd = output_fd;
+  if (const char* term = std::getenv("TERM")) setup.term = term;
+  std::setlocale(LC_CTYPE, "");
+  if (const char* codeset = nl_langinfo(CODESET)) setup.codeset = codeset;
+  return setup;
+}
+
+std::string terminal_restore_bytes(bool linux_console, std::optional<int> start_shape) {
+  // DECSTBM homes the cursor: save and restore it around the region reset.
+  std::string bytes = "\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[0m\x1b[?25h";
+  if (linux_console) {
+    bytes += "\x1b[?0c";
+  } else {
+    bytes += "\x1b[";
+    bytes += std::to_string(start_shape.value_or(0));
+    bytes += " q";
+  }
+  return bytes;
+}
+
+PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
+  termios_fd_ = setup_.input_fd >= 0 ? setup_.input_fd : setup_.output_fd;
+  if (tcgetattr(termios_fd_, &found_) != 0) throw std::system_error(errno, std::generic_category(), "tcgetattr");
+  linux_console_ = starts_with(setup_.term, "linux");
+  utf8_ = !codeset_is_cp437(setup_.codeset);
+  raw_ = raw_attributes(found_, setup_.input_fd >= 0);
+  terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_, terminal_restore_bytes(linux_console_, std::nullopt));
+  if (tcsetattr(termios_fd_, TCSAFLUSH, &raw_) != 0) {
+    const int error = errno;
+    terminal_restore::disarm();
+    throw std::system_error(error, std::generic_category(), "tcsetattr");
+  }
+  size_ = size_of(setup_.output_fd);
+  // Only once echo is off, or the answer would show on the screen.
+  if (setup_.input_fd >= 0 && answers_cursor_query(setup_.term)) {
+    awaiting_shape_ = true;
+    write(cursor_shape_query);
+  }
+}
+
+PosixTerminal::~PosixTerminal() { restore(); }
+
+void PosixTerminal::write(std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(setup_.output_fd, data, left);
+    if (n > 0) {
+      data += n;
+      left -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Someone made the descriptor non-blocking: wait until it takes more.
+      pollfd p{setup_.output_fd, POLLOUT, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+    } else {
+      return;
+    }
+  }
+}
+
+TerminalSize PosixTerminal::read_size() {
+  size_ = size_of(setup_.output_fd);
+  return size_;
+}
+
+void PosixTerminal::set_start_cursor_shape(int decscusr) {
+  awaiting_shape_ = false;
+  if (decscusr < 0 || decscusr > 6) return;  // no shape of DECSCUSR's
+  start_shape_ = decscusr;
+  if (!restored_) terminal_restore::set_bytes(terminal_restore_bytes(linux_console_, start_shape_));
+}
+
+// The answer may be sitting in the input unread when the run ends before the
+// keyboard was ever asked for a key: take it if it is there, never wait.
+void PosixTerminal::take_waiting_shape_answer() {
+  if (!awaiting_shape_ || setup_.input_fd < 0) return;
+  KeyDecoder decoder({.utf8 = utf8_, .linux_console = linux_console_, .expect_cursor_style = true});
+  char buffer[256];
+  for (int reads = 0; reads < 16; ++reads) {
+    pollfd p{setup_.input_fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
+    const ssize_t n = ::read(setup_.input_fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    if (!decoder.expecting_cursor_style()) break;
+  }
+  if (const std::optional<int> shape = decoder.take_cursor_style()) set_start_cursor_shape(*shape);
+}
+
+void PosixTerminal::restore() {
+  if (restored_) return;
+  take_waiting_shape_answer();
+  write(terminal_restore_bytes(linux_console_, start_shape_));
+  tcsetattr(termios_fd_, TCSAFLUSH, &found_);
+  terminal_restore::disarm();
+  restored_ = true;
+}
+
+}  // namespace tvg

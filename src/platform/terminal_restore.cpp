@@ -1,0 +1,100 @@
+// The process-wide restore record that signal handlers read: plain fixed-size
+// data, written by the main flow with every signal blocked. The terminal
+// (terminal.cpp) fills it; the handlers (signals.cpp) use it.
+#include "platform/terminal_restore.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace tvg::terminal_restore {
+
+namespace {
+
+struct Record {
+  int termios_fd = -1;
+  int output_fd = -1;
+  termios found{};
+  termios raw{};
+  char bytes[128] = {};
+  std::size_t length = 0;
+};
+
+Record record;
+std::atomic<bool> record_armed{false};
+
+// Blocks every signal for the scope, so that a handler never sees a record
+// half written.
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous_);
+  }
+  ~SignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+void copy_bytes(std::string_view bytes) {
+  const std::size_t n = bytes.size() < sizeof record.bytes ? bytes.size() : sizeof record.bytes;
+  std::memcpy(record.bytes, bytes.data(), n);
+  record.length = n;
+}
+
+void write_all(int fd, const char* data, std::size_t length) noexcept {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+void arm(int termios_fd, int output_fd, const termios& found, const termios& raw, std::string_view bytes) {
+  SignalsBlocked blocked;
+  record.termios_fd = termios_fd;
+  record.output_fd = output_fd;
+  record.found = found;
+  record.raw = raw;
+  copy_bytes(bytes);
+  record_armed.store(true);
+}
+
+void set_bytes(std::string_view bytes) {
+  SignalsBlocked blocked;
+  copy_bytes(bytes);
+}
+
+void disarm() {
+  SignalsBlocked blocked;
+  record_armed.store(false);
+}
+
+bool armed() { return record_armed.load(); }
+
+void give_back_from_handler(bool flush) noexcept {
+  if (!record_armed.load()) return;
+  const int saved_errno = errno;
+  write_all(record.output_fd, record.bytes, record.length);
+  tcsetattr(record.termios_fd, flush ? TCSAFLUSH : TCSADRAIN, &record.found);
+  errno = saved_errno;
+}
+
+void take_back_from_handler() noexcept {
+  if (!record_armed.load()) return;
+  const int saved_errno = errno;
+  tcsetattr(record.termios_fd, TCSADRAIN, &record.raw);
+  errno = saved_errno;
+}
+
+}  // namespace tvg::terminal_restore

@@ -1,0 +1,232 @@
+// The key sources on a real pseudo-terminal and on pipes, with the signal
+// hub installed: typed keys, the Esc silence, the cursor-shape answer among
+// keys, discarding, and the signals that end or interrupt a wait.
+#include "platform/keyboard.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <csignal>
+#include <optional>
+#include <vector>
+
+#include "platform/pty_support.hpp"
+#include "platform/signals.hpp"
+#include "platform/terminal.hpp"
+#include "runtime/errors.hpp"
+
+namespace tvg {
+namespace {
+
+using testing::Pty;
+
+struct Keyboard {
+  Pty pty;
+  SignalHub signals;
+  PosixTerminal terminal;
+  std::vector<std::pair<int, int>> redraws;
+  std::function<void()> after_redraw;
+  TerminalKeys keys;
+
+  explicit Keyboard(const char* term = "tmux-256color")
+      : terminal({pty.slave, pty.slave, term, "UTF-8"}),
+        keys(terminal, signals, [this](int rows, int columns) {
+          redraws.emplace_back(rows, columns);
+          if (after_redraw) after_redraw();
+        }) {}
+};
+
+int caught_termination(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const TerminationSignal& t) {
+    return t.signo;
+  }
+  return 0;
+}
+
+TEST(TerminalKeys, TypedKeysIncludingOneSplitAcrossReads) {
+  Keyboard k;
+  k.pty.type("a\x1b[A\x7f\xc3\xa9");
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('a'));
+  EXPECT_EQ(k.keys.read_key(), Key::of_name(KeyName::up));
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte(0x08));
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte(0x82));
+
+  k.pty.type("\x1b[1;5");
+  ASSERT_TRUE(k.pty.wait_typed_count(5));
+  EXPECT_FALSE(k.keys.key_waiting()) << "half a sequence is no key yet";
+  k.pty.type("C");
+  EXPECT_EQ(k.keys.read_key(), Key::of_name(KeyName::right, mods::ctrl));
+}
+
+TEST(TerminalKeys, LoneEscComesAfterTheSilenceAltWithoutIt) {
+  Keyboard k;
+  k.pty.type("\x1b");
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte(0x1B));
+  k.pty.type("\x1b" "a");
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('a', mods::alt));
+  k.pty.type("\x1b");
+  ASSERT_TRUE(k.pty.wait_typed_arrived());
+  EXPECT_FALSE(k.keys.key_waiting()) << "a lone ESC is undecided until the silence";
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte(0x1B));
+}
+
+TEST(TerminalKeys, CursorShapeAnswerAmongKeysReachesTheTerminal) {
+  Keyboard k("xterm-256color");
+  k.pty.type("x\x1bP1$r6 q\x1b\\y");
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('x'));
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('y'));
+  EXPECT_EQ(k.terminal.start_cursor_shape(), 6);
+  EXPECT_FALSE(k.terminal.awaiting_cursor_shape());
+  k.pty.output_so_far();
+  k.terminal.restore();
+  const std::string out = k.pty.output_so_far();
+  EXPECT_EQ(out.substr(out.size() - 5), "\x1b[6 q");
+}
+
+TEST(TerminalKeys, KeyWaitingAndDiscard) {
+  Keyboard k;
+  EXPECT_FALSE(k.keys.key_waiting());
+  k.pty.type("abc");
+  ASSERT_TRUE(k.pty.wait_typed_count(3));
+  EXPECT_TRUE(k.keys.key_waiting());
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('a'));  // "bc" now queued in the decoder
+  k.keys.discard_keys();
+  EXPECT_FALSE(k.keys.key_waiting());
+  k.pty.type("z");
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('z'));
+}
+
+// The main thread blocks the signals, so each is handled on the sender's
+// thread and only the hub's wake pipe can end the wait. A wait that does not
+// end is unstuck with a typed key, which then fails the expectation.
+TEST(TerminalKeys, SignalsWakeTheKeyWait) {
+  const pid_t me = testing::current_thread_id();
+  {
+    Keyboard k;
+    k.after_redraw = [&] { k.pty.type("k"); };  // the wait goes on after the redraw: give it a key
+    testing::SignalsBlockedHere blocked({SIGWINCH});
+    testing::WhenWaiting sender(
+        me,
+        [&] {
+          winsize ws{};
+          ws.ws_row = 30;
+          ws.ws_col = 100;
+          ioctl(k.pty.slave, TIOCSWINSZ, &ws);
+          kill(getpid(), SIGWINCH);
+        },
+        [&] { k.pty.type("!"); });
+    EXPECT_EQ(k.keys.read_key(), Key::of_byte('k'));
+    sender.finish();
+    EXPECT_EQ(k.redraws, (std::vector<std::pair<int, int>>{{30, 100}}));
+  }
+  {
+    Keyboard k;
+    testing::SignalsBlockedHere blocked({SIGINT});
+    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGINT); }, [&] { k.pty.type("!"); });
+    EXPECT_EQ(k.keys.read_key().kind, Key::Kind::break_key);
+  }
+  for (int signo : {SIGTERM, SIGHUP}) {
+    Keyboard k;
+    testing::SignalsBlockedHere blocked({signo});
+    testing::WhenWaiting sender(me, [signo] { kill(getpid(), signo); }, [&] { k.pty.type("!"); });
+    EXPECT_EQ(caught_termination([&] { k.keys.read_key(); }), signo);
+  }
+}
+
+TEST(TerminalKeys, InterruptComesBeforeTypedKeysAndIsTakenOnce) {
+  Keyboard k;
+  k.pty.type("a");
+  ASSERT_TRUE(k.pty.wait_typed_arrived());
+  kill(getpid(), SIGINT);
+  EXPECT_TRUE(k.keys.key_waiting());
+  EXPECT_EQ(k.keys.read_key().kind, Key::Kind::break_key);
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('a'));
+}
+
+TEST(TerminalKeys, HangupEndsLikeSighup) {
+  Keyboard k;
+  close(k.pty.master);
+  k.pty.master = -1;
+  EXPECT_EQ(caught_termination([&] { k.keys.read_key(); }), SIGHUP);
+}
+
+TEST(TerminalKeys, PauseKeepsKeysAndEndsOnTermination) {
+  Keyboard k;
+  k.pty.type("q");
+  k.keys.pause_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('q'));
+
+  testing::SignalsBlockedHere blocked({SIGTERM});
+  testing::WhenWaiting sender(testing::current_thread_id(), [] { kill(getpid(), SIGTERM); },
+                              [] { ADD_FAILURE() << "the pause did not end on SIGTERM"; _exit(1); });
+  EXPECT_EQ(caught_termination([&] { k.keys.pause_for(std::chrono::minutes(10)); }), SIGTERM);
+}
+
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+  Pipe() {
+    int fds[2];
+    if (pipe(fds) != 0) throw std::runtime_error("pipe");
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    if (read_end >= 0) close(read_end);
+    close_write();
+  }
+  void close_write() {
+    if (write_end >= 0) close(write_end);
+    write_end = -1;
+  }
+};
+
+TEST(StreamKeys, EveryByteIsAKeyThenTheEndForGood) {
+  SignalHub signals;
+  Pipe in;
+  ASSERT_EQ(write(in.write_end, "a\x7f\x1b\r", 4), 4);
+  in.close_write();
+  StreamKeys keys(in.read_end, signals);
+  for (std::uint8_t byte : {std::uint8_t{'a'}, std::uint8_t{0x7F}, std::uint8_t{0x1B}, std::uint8_t{0x0D}}) {
+    EXPECT_EQ(keys.read_key(), Key::of_byte(byte)) << int(byte);
+  }
+  EXPECT_EQ(keys.read_key().kind, Key::Kind::end_of_input);
+  EXPECT_EQ(keys.read_key().kind, Key::Kind::end_of_input);
+}
+
+TEST(StreamKeys, ReadErrorIsTheEndUnlessTerminationCameFirst) {
+  SignalHub signals;
+  const int directory = open("/", O_RDONLY | O_DIRECTORY);  // read() fails with EISDIR
+  ASSERT_GE(directory, 0);
+  {
+    StreamKeys keys(directory, signals);
+    EXPECT_EQ(keys.read_key().kind, Key::Kind::end_of_input);
+  }
+  {
+    StreamKeys keys(directory, signals);
+    kill(getpid(), SIGTERM);
+    EXPECT_EQ(caught_termination([&] { keys.read_key(); }), SIGTERM);
+  }
+  close(directory);
+}
+
+TEST(StreamKeys, SignalsWakeABlockedRead) {
+  SignalHub signals;
+  Pipe in;  // the write end stays open: the read blocks
+  StreamKeys keys(in.read_end, signals);
+  const pid_t me = testing::current_thread_id();
+  testing::SignalsBlockedHere blocked({SIGINT, SIGTERM});
+  {
+    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGINT); }, [&] { (void)!write(in.write_end, "!", 1); });
+    EXPECT_EQ(keys.read_key().kind, Key::Kind::break_key);
+  }
+  {
+    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGTERM); }, [&] { (void)!write(in.write_end, "!", 1); });
+    EXPECT_EQ(caught_termination([&] { keys.read_key(); }), SIGTERM);
+  }
+}
+
+}  // namespace
+}  // namespace tvg

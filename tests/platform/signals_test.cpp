@@ -1,0 +1,147 @@
+// The signal hub: a watched word wakes its atomic waiter, flags are taken
+// once, SIGPIPE is ignored, SIGTSTP gives the terminal back and SIGCONT
+// takes it again, and a fatal signal gives it back before the process dies.
+#include "platform/signals.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <csignal>
+#include <string>
+
+#include "platform/pty_support.hpp"
+#include "platform/terminal.hpp"
+#include "runtime/errors.hpp"
+
+namespace tvg {
+namespace {
+
+using testing::Pty;
+
+TEST(SignalHub, TerminationWakesAWatchedAtomicWait) {
+  SignalHub signals;
+  std::atomic<std::uint32_t> word{0};
+  signals.watch(word);
+  std::atomic<bool> woke{false};
+  std::atomic<pid_t> waiter_tid{0};
+  std::thread waiter([&] {
+    // The handler must run elsewhere: only the futex wake can end this wait.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    waiter_tid = testing::current_thread_id();
+    word.wait(0);
+    woke = true;
+  });
+  while (waiter_tid.load() == 0) std::this_thread::yield();
+  {
+    testing::WhenWaiting sender(waiter_tid.load(), [] { kill(getpid(), SIGTERM); },
+                                [&] { word.store(1000); word.notify_all(); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!woke.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  waiter.join();
+  EXPECT_EQ(word.load(), 1u) << "bumped once by the handler (1000: the test had to wake it)";
+  EXPECT_EQ(signals.pending_termination(), SIGTERM);
+  try {
+    signals.throw_if_terminating();
+    ADD_FAILURE() << "no TerminationSignal";
+  } catch (const TerminationSignal& t) {
+    EXPECT_EQ(t.signo, SIGTERM);
+  }
+  EXPECT_EQ(signals.pending_termination(), 0) << "taken by the throw";
+  EXPECT_NO_THROW(signals.throw_if_terminating());
+  signals.unwatch(word);
+}
+
+TEST(SignalHub, FlagsAreTakenOnceAndOnlyOneHubAtATime) {
+  SignalHub signals;
+  EXPECT_THROW(SignalHub second, std::logic_error);
+  kill(getpid(), SIGINT);
+  kill(getpid(), SIGWINCH);
+  EXPECT_TRUE(signals.interrupt_pending());
+  EXPECT_TRUE(signals.take_interrupt());
+  EXPECT_FALSE(signals.take_interrupt());
+  EXPECT_TRUE(signals.take_redraw());
+  EXPECT_FALSE(signals.take_redraw());
+  pollfd p{signals.wake_fd(), POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 0), 1) << "each signal wakes the pipe";
+  signals.drain();
+  EXPECT_EQ(poll(&p, 1, 0), 0);
+  EXPECT_EQ(signals.pending_termination(), 0) << "SIGINT and SIGWINCH are no termination";
+}
+
+TEST(SignalHub, BrokenPipeIsAnErrorNotDeath) {
+  SignalHub signals;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  errno = 0;
+  EXPECT_EQ(write(fds[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(fds[1]);
+}
+
+// Child processes report through their exit status.
+int exit_status_of(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+TEST(SignalHub, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Pty pty;
+  const termios before = testing::distinctive_cooked(pty.slave);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);  // a group of its own, not orphaned: SIGTSTP stops it
+    SignalHub signals;
+    PosixTerminal terminal({pty.slave, pty.slave, "tmux", "UTF-8"});
+    kill(getpid(), SIGTSTP);  // returns once continued
+    const termios now = testing::attributes_of(pty.slave);
+    const bool raw_again = (now.c_lflag & (ICANON | ECHO)) == 0;
+    _exit(raw_again && signals.take_redraw() ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(testing::same_attributes(testing::attributes_of(pty.slave), before)) << "while stopped";
+  const std::string restore = terminal_restore_bytes(false, std::nullopt);
+  EXPECT_EQ(pty.read_until_ends_with(restore), restore);
+  kill(child, SIGCONT);
+  EXPECT_EQ(exit_status_of(child), 0) << "2: not raw again or no redraw asked for";
+}
+
+// The test-only program sets the terminal up on its standard descriptors,
+// reads one key, and crashes in the way it is told.
+TEST(SignalHub, FatalSignalGivesTheTerminalBackFirst) {
+  for (const auto& [how, signo] : {std::pair{"segv", SIGSEGV}, std::pair{"abort", SIGABRT}, std::pair{"fpe", SIGFPE}}) {
+    Pty pty;
+    const termios before = testing::distinctive_cooked(pty.slave);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      for (int fd = 0; fd <= 2; ++fd) dup2(pty.slave, fd);
+      setenv("TERM", "xterm-256color", 1);
+      const std::string helper = std::string(TVG_TEST_HELPERS) + "/helpers/tvg_crash_helper";
+      execl(helper.c_str(), helper.c_str(), how, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const std::string query = "\x1bP$q q\x1b\\";
+    ASSERT_EQ(pty.read_until_ends_with(query), query) << how << ": the helper did not start";
+    pty.type("\x1bP1$r3 q\x1b\\k");  // the terminal's answer, then a key
+    EXPECT_EQ(exit_status_of(child), 1000 + signo) << how;
+    const std::string restore = terminal_restore_bytes(false, 3);
+    EXPECT_EQ(pty.read_until_ends_with(restore), "crashing\r\n" + restore) << how;
+    EXPECT_TRUE(testing::same_attributes(testing::attributes_of(pty.slave), before)) << how;
+  }
+}
+
+}  // namespace
+}  // namespace tvg

@@ -1,0 +1,143 @@
+// The POSIX terminal in a real pseudo-terminal: raw mode, the exact
+// attributes given back, the restore bytes, the cursor-shape query and its
+// answer, the size and the encoding decision.
+#include "platform/terminal.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/ioctl.h>
+
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "platform/terminal_restore.hpp"
+#include "platform/pty_support.hpp"
+
+namespace tvg {
+namespace {
+
+using testing::Pty;
+using testing::attributes_of;
+
+constexpr std::string_view query = "\x1bP$q q\x1b\\";
+
+std::string restore_with(std::string_view shape_tail) {
+  return std::string("\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[0m\x1b[?25h") + std::string(shape_tail);
+}
+
+TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
+  Pty pty;
+  const termios before = testing::distinctive_cooked(pty.slave);
+  {
+    PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
+    const termios raw = attributes_of(pty.slave);
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN | ECHONL), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | ISTRIP | INLCR | IGNCR | BRKINT | PARMRK | IGNBRK), 0u);
+    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+    EXPECT_EQ(raw.c_cflag & (CSIZE | PARENB), static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(raw.c_cc[VMIN], 1);
+    EXPECT_EQ(raw.c_cc[VTIME], 0);
+    EXPECT_EQ(raw.c_cc[VINTR], 0x07) << "characters raw mode does not need stay as found";
+    EXPECT_TRUE(terminal_restore::armed());
+    terminal.restore();
+    EXPECT_FALSE(terminal_restore::armed());
+    EXPECT_TRUE(testing::same_attributes(attributes_of(pty.slave), before));
+  }  // the destructor must not give anything back a second time
+  EXPECT_EQ(pty.output_so_far(), std::string(query) + restore_with("\x1b[0 q"));
+}
+
+TEST(PosixTerminal, QueryAndRestoreBytesFollowTheTerminalType) {
+  struct Row {
+    const char* term;
+    bool queried;
+    const char* shape_tail;
+  };
+  const Row rows[] = {
+      {"xterm-256color", true, "\x1b[0 q"}, {"xterm", true, "\x1b[0 q"},
+      {"vte-256color", true, "\x1b[0 q"},   {"tmux-256color", false, "\x1b[0 q"},
+      {"screen", false, "\x1b[0 q"},        {"rxvt-unicode-256color", false, "\x1b[0 q"},
+      {"linux", false, "\x1b[?0c"},         {"", false, "\x1b[0 q"},
+  };
+  for (const Row& row : rows) {
+    Pty pty;
+    PosixTerminal terminal({pty.slave, pty.slave, row.term, "UTF-8"});
+    EXPECT_EQ(terminal.awaiting_cursor_shape(), row.queried) << row.term;
+    EXPECT_EQ(terminal.cursor_shapes(), std::string_view(row.term) != "linux") << row.term;
+    terminal.restore();
+    const std::string expected = (row.queried ? std::string(query) : std::string()) + restore_with(row.shape_tail);
+    EXPECT_EQ(pty.output_so_far(), expected) << row.term;
+  }
+}
+
+TEST(PosixTerminal, AnswerWaitingInTheInputSetsTheShapeGivenBack) {
+  Pty pty;
+  PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
+  pty.type("\x1bP1$r4 q\x1b\\");
+  ASSERT_TRUE(pty.wait_typed_arrived());
+  terminal.restore();  // the keyboard never read it: the restore takes it
+  EXPECT_EQ(terminal.start_cursor_shape(), 4);
+  EXPECT_EQ(pty.output_so_far(), std::string(query) + restore_with("\x1b[4 q"));
+}
+
+TEST(PosixTerminal, RedirectedInputKeepsCtrlCAsASignal) {
+  Pty pty;
+  const termios before = attributes_of(pty.slave);
+  PosixTerminal terminal({-1, pty.slave, "xterm-256color", "UTF-8"});
+  const termios raw = attributes_of(pty.slave);
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_FALSE(terminal.awaiting_cursor_shape()) << "no keyboard is read, so no answer could be";
+  terminal.restore();
+  EXPECT_TRUE(testing::same_attributes(attributes_of(pty.slave), before));
+}
+
+TEST(PosixTerminal, SizeAndEncoding) {
+  Pty pty;
+  {
+    PosixTerminal terminal({pty.slave, pty.slave, "xterm", "UTF-8"});
+    EXPECT_EQ(terminal.size().rows, 25) << "a pty never given a size is 80x25";
+    EXPECT_EQ(terminal.size().columns, 80);
+    winsize ws{};
+    ws.ws_row = 30;
+    ws.ws_col = 100;
+    ASSERT_EQ(ioctl(pty.slave, TIOCSWINSZ, &ws), 0);
+    EXPECT_EQ(terminal.read_size().rows, 30);
+    EXPECT_EQ(terminal.size().columns, 100);
+  }
+  struct Codeset {
+    const char* name;
+    bool utf8;
+  };
+  for (const Codeset c : {Codeset{"UTF-8", true}, Codeset{"IBM437", false}, Codeset{"cp437", false},
+                          Codeset{"ANSI_X3.4-1968", true}, Codeset{"ISO-8859-1", true}}) {
+    Pty other;
+    PosixTerminal terminal({other.slave, other.slave, "xterm", c.name});
+    EXPECT_EQ(terminal.utf8(), c.utf8) << c.name;
+  }
+}
+
+TEST(PosixTerminal, NotATerminalIsRefused) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_THROW(PosixTerminal({fds[0], fds[1], "xterm", "UTF-8"}), std::system_error);
+  EXPECT_FALSE(terminal_restore::armed());
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(PosixTerminal, WriteDeliversEverythingThroughAFullNonBlockingBuffer) {
+  Pty pty;
+  PosixTerminal terminal({pty.slave, pty.slave, "tmux", "UTF-8"});
+  ASSERT_EQ(fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK), 0);
+  std::string big;
+  for (int i = 0; big.size() < 200000; ++i) big += "line " + std::to_string(i) + "\r\n";
+  std::thread writer([&] { terminal.write(big); });
+  const std::string seen = pty.read_until_ends_with(big.substr(big.size() - 40));
+  writer.join();
+  EXPECT_EQ(seen.size(), big.size());
+  EXPECT_TRUE(seen == big);
+  fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) & ~O_NONBLOCK);
+}
+
+}  // namespace
+}  // namespace tvg
