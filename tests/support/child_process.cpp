@@ -1,0 +1,164 @@
+// fork/exec of a program under test. Everything the child needs (argv, envp,
+// resolved path, working directory) is built as plain arrays before fork;
+// the pty session and the stream run decide which descriptors it gets.
+#include "support/child_process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace tvg::test {
+
+ExitStatus ExitStatus::from_wait_status(int wait_status) {
+  if (WIFEXITED(wait_status)) return code(WEXITSTATUS(wait_status));
+  if (WIFSIGNALED(wait_status)) return signalled(WTERMSIG(wait_status));
+  return {};
+}
+
+std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
+  switch (status.kind) {
+    case ExitStatus::Kind::running: return out << "not ended by the deadline";
+    case ExitStatus::Kind::exited: return out << "exit status " << status.value;
+    case ExitStatus::Kind::signalled:
+      return out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
+  }
+  return out;
+}
+
+namespace {
+
+std::string resolve_program(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return name;
+}
+
+std::vector<std::string> child_environment(const ProgramSpec& spec) {
+  std::vector<std::pair<std::string, std::string>> wanted = {
+      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+  for (const auto& entry : spec.env) wanted.push_back(entry);
+
+  auto replaced = [&](std::string_view key) {
+    if (key.starts_with("LC_")) return true;
+    for (const auto& [k, v] : wanted)
+      if (k == key) return true;
+    return false;
+  };
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry = *e;
+    std::string_view key = entry.substr(0, entry.find('='));
+    if (!replaced(key)) env.emplace_back(entry);
+  }
+  // Later entries of `wanted` win over earlier ones with the same key.
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    bool overridden = false;
+    for (std::size_t j = i + 1; j < wanted.size(); ++j)
+      if (wanted[j].first == wanted[i].first) overridden = true;
+    if (!overridden) env.push_back(wanted[i].first + "=" + wanted[i].second);
+  }
+  return env;
+}
+
+[[noreturn]] void child_fail(const char* what) {
+  // Only async-signal-safe calls here.
+  const char prefix[] = "test harness: child setup failed: ";
+  (void)!write(STDERR_FILENO, prefix, sizeof prefix - 1);
+  (void)!write(STDERR_FILENO, what, std::strlen(what));
+  (void)!write(STDERR_FILENO, "\n", 1);
+  _exit(127);
+}
+
+}  // namespace
+
+pid_t start_child(const ProgramSpec& spec, const ChildSetup& setup) {
+  if (spec.argv.empty()) throw std::invalid_argument("start_child: empty argv");
+  const std::string program = resolve_program(spec.argv[0]);
+  std::vector<std::string> env_strings = child_environment(spec);
+  std::vector<char*> argv;
+  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env_strings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string cwd = spec.cwd.string();
+  rlimit file_size{};
+  if (spec.file_size_limit) file_size.rlim_cur = file_size.rlim_max = *spec.file_size_limit;
+
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid > 0) return pid;
+
+  // Child.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  if (setup.new_session && setsid() < 0) child_fail("setsid");
+  if (setup.controlling_tty >= 0 && ioctl(setup.controlling_tty, TIOCSCTTY, 0) < 0)
+    child_fail("TIOCSCTTY");
+  const int fds[3] = {setup.stdin_fd, setup.stdout_fd, setup.stderr_fd};
+  for (int target = 0; target < 3; ++target) {
+    if (fds[target] < 0) continue;
+    if (fds[target] == target) {
+      fcntl(target, F_SETFD, 0);
+    } else if (dup2(fds[target], target) < 0) {
+      child_fail("dup2");
+    }
+  }
+  if (syscall(SYS_close_range, 3U, ~0U, 0U) < 0) {
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+  }
+  if (!cwd.empty() && chdir(cwd.c_str()) < 0) child_fail("chdir");
+  if (spec.file_size_limit && setrlimit(RLIMIT_FSIZE, &file_size) < 0) child_fail("setrlimit");
+  execve(program.c_str(), argv.data(), envp.data());
+  child_fail("execve");
+}
+
+void reserve_standard_descriptors() {
+  for (int fd = 0; fd < 3; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+int open_exit_notifier(pid_t pid) {
+#ifdef SYS_pidfd_open
+  long fd = syscall(SYS_pidfd_open, pid, 0);
+  if (fd >= 0) {
+    fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    return static_cast<int>(fd);
+  }
+#endif
+  (void)pid;
+  return -1;
+}
+
+}  // namespace tvg::test
