@@ -1,16 +1,20 @@
-# The two commands of the README: `make run` and `make test`.
+# The two commands of the README are `make run` and `make test`.
+# `make check` runs the test suites of the default build only.
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Tests run under ThreadSanitizer: the tune player's, the sound capture and
+# the end-to-end runs of the program, whose tune plays in the audio thread.
+TSAN_TESTS ?= ^(TunePlayer|NoteQueue|TickEngine|Sound|Audio|Silent|Menu|End|Application|Info|Stream)
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test check asan tsan fuzz lint bench clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-$(BUILD)/build.ninja: CMakeLists.txt | deps
+$(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DTVG_WERROR=ON) $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
@@ -19,8 +23,32 @@ build: deps $(BUILD)/build.ninja
 run: build
 	@$(BUILD)/tvg
 
-test: build
+check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# Everything: the tests, the sanitizer builds, the bounded fuzzing, the linters.
+test: check asan tsan fuzz lint
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS) --timeout 900
+
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	setarch $$(uname -m) -R ctest --preset tsan -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	scripts/run-fuzzers build-fuzz
+
+lint: build
+	scripts/lint $(BUILD)
+
+bench: build
+	cmake --build $(BUILD) --target bench_all
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

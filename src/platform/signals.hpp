@@ -48,7 +48,7 @@ class SignalHub final : public WaitInterrupts {
   // The handler of SIGHUP and SIGTERM adds one to each watched word and wakes
   // its futex waiters (std::atomic<std::uint32_t>::wait). Up to 8 words.
   void watch(std::atomic<std::uint32_t>& word) override;
-  void unwatch(std::atomic<std::uint32_t>& word);
+  void unwatch(std::atomic<std::uint32_t>& word) override;
 
  private:
   int read_fd_ = -1;

@@ -15,6 +15,8 @@ class WaitInterrupts {
   // The signal handler bumps this word and wakes its waiters, so that a wait
   // on it (std::atomic::wait) returns when a signal arrives.
   virtual void watch(std::atomic<std::uint32_t>& word) = 0;
+  // Stops bumping `word` (before it is destroyed).
+  virtual void unwatch(std::atomic<std::uint32_t>& word) = 0;
 };
 
 }  // namespace tvg

@@ -1,0 +1,114 @@
+// A ring of 38 entries indexed modulo 76, so that full and empty differ; the
+// tail and the waiting count share one 64-bit atomic. The tick handler that
+// empties it lives in tick_engine; the waits of the main flow in tune_player.
+#include "tune/note_queue.hpp"
+
+#include <cassert>
+
+namespace tvg {
+
+namespace {
+constexpr std::uint64_t kOneWaiting = std::uint64_t{1} << 32;
+}
+
+std::size_t NoteQueue::size() const {
+  const std::uint32_t head = head_.load();
+  const std::uint32_t tail = tail_of(tail_and_waiting_.load());
+  return (tail + kIndexModulus - head) % kIndexModulus;
+}
+
+std::uint32_t NoteQueue::waiting_count() const { return waiting_of(tail_and_waiting_.load()); }
+
+bool NoteQueue::append_entry(EntryKind kind, std::uint16_t duration, std::uint16_t divisor) {
+  assert(duration >= 1);
+  std::uint64_t word = tail_and_waiting_.load();
+  const std::uint32_t tail = tail_of(word);
+  if ((tail + kIndexModulus - head_.load()) % kIndexModulus == kCapacity) return false;
+  slots_[tail % kCapacity] = NoteEntry{kind, duration, divisor};
+  const std::uint32_t next_tail = (tail + 1) % kIndexModulus;
+  const std::uint64_t added = kind == EntryKind::sounding ? kOneWaiting : 0;
+  // Only the consumer changes the word meanwhile (it lowers the count).
+  while (!tail_and_waiting_.compare_exchange_weak(
+      word, ((word & ~std::uint64_t{0xFFFFFFFF}) + added) | next_tail)) {
+  }
+  return true;
+}
+
+void NoteQueue::start_playback() {
+  bool idle = false;
+  if (busy_.compare_exchange_strong(idle, true)) wake_consumer();
+}
+
+bool NoteQueue::completion_reached() const { return waiting_count() <= 1 && remaining_.load() <= 1; }
+
+bool NoteQueue::music_busy() const { return busy_.load(); }
+
+void NoteQueue::stop_music() {
+  const std::uint32_t generation = stop_request_.fetch_add(1) + 1;
+  if (!consumer_attached_.load()) {
+    complete_stop(generation);
+    return;
+  }
+  wake_consumer();
+  // The consumer answers within one period of its output; not interruptible,
+  // since every end of the program passes through here.
+  for (std::uint32_t ack = stop_ack_.load(); static_cast<std::int32_t>(ack - generation) < 0;
+       ack = stop_ack_.load()) {
+    stop_ack_.wait(ack);
+  }
+}
+
+void NoteQueue::wake_consumer() {
+  consumer_wake_.fetch_add(1);
+  consumer_wake_.notify_all();
+}
+
+void NoteQueue::wake_main() {
+  main_wake_.fetch_add(1);
+  main_wake_.notify_all();
+}
+
+std::optional<NoteEntry> NoteQueue::take_entry() {
+  const std::uint32_t head = head_.load();
+  const std::uint32_t tail = tail_of(tail_and_waiting_.load());
+  if (head == tail) return std::nullopt;
+  const bool was_full = (tail + kIndexModulus - head) % kIndexModulus == kCapacity;
+  const NoteEntry entry = slots_[head % kCapacity];
+  head_.store((head + 1) % kIndexModulus);
+  if (entry.kind == EntryKind::sounding) tail_and_waiting_.fetch_sub(kOneWaiting);
+  if (was_full) wake_main();
+  return entry;
+}
+
+bool NoteQueue::try_finish_playback() {
+  remaining_.store(0);
+  busy_.store(false);
+  if (size() == 0) {
+    wake_main();
+    return true;
+  }
+  // An entry came in while we looked: playback goes on. If the main flow has
+  // restarted it meanwhile, the busy state is already set again.
+  bool idle = false;
+  busy_.compare_exchange_strong(idle, true);
+  return false;
+}
+
+void NoteQueue::note_completion(bool first) {
+  completion_count_.fetch_add(1);
+  if (first) wake_main();
+}
+
+void NoteQueue::complete_stop(std::uint32_t generation) {
+  // The main flow is inside stop_music, so nothing is appended meanwhile.
+  const std::uint32_t tail = tail_of(tail_and_waiting_.load());
+  head_.store(tail);
+  tail_and_waiting_.store(tail);
+  remaining_.store(0);
+  busy_.store(false);
+  stop_ack_.store(generation);
+  stop_ack_.notify_all();
+  wake_main();
+}
+
+}  // namespace tvg

@@ -1,0 +1,110 @@
+// The note queue and the playback state shared by the main flow (producer)
+// and the audio thread (consumer). Single producer, single consumer; every
+// shared field is one atomic word, so neither side ever takes a lock.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace tvg {
+
+enum class EntryKind : std::uint8_t { gap = 0, sounding = 1 };
+
+// The divisor that stands for silence.
+inline constexpr std::uint16_t kSilentDivisor = 18;
+
+struct NoteEntry {
+  EntryKind kind;
+  std::uint16_t duration;  // engine ticks, at least 1
+  std::uint16_t divisor;   // tone-generator divisor; kSilentDivisor is silence
+
+  friend bool operator==(const NoteEntry&, const NoteEntry&) = default;
+};
+
+class NoteQueue {
+ public:
+  static constexpr std::size_t kCapacity = 38;
+
+  // --- main flow -----------------------------------------------------------
+
+  // Appends one entry and, for a sounding entry, counts it as waiting, in one
+  // atomic step. Returns false (and changes nothing) when the queue is full.
+  bool append_entry(EntryKind kind, std::uint16_t duration, std::uint16_t divisor);
+  // Sets the busy state and wakes the consumer; nothing when already busy.
+  void start_playback();
+  // At most one sounding entry still to begin and at most one tick left of
+  // the entry now sounding.
+  bool completion_reached() const;
+  bool music_busy() const;
+  bool full() const { return size() == kCapacity; }
+  // Ends all playback: queue emptied, counts zeroed, busy cleared. With a
+  // consumer attached it is the consumer that does it; this returns once it
+  // has acknowledged.
+  void stop_music();
+
+  // Bumped (and its waiters woken) whenever the busy state, the completion
+  // rule or the room in a full queue may have changed. The main flow's waits
+  // block on it.
+  std::atomic<std::uint32_t>& main_wake_word() { return main_wake_; }
+  // Counts the ticks after which the completion rule held, so that a wait
+  // that wakes late still sees a rule that held for one tick only.
+  std::uint32_t completion_count() const { return completion_count_.load(); }
+
+  // --- either side (reads only) ---------------------------------------------
+
+  std::size_t size() const;
+  std::uint32_t waiting_count() const;
+  std::uint32_t remaining_ticks() const { return remaining_.load(); }
+
+  // --- consumer (audio thread) ----------------------------------------------
+
+  // Marks that a consumer thread services stop requests. Without one,
+  // stop_music empties the queue itself.
+  void attach_consumer() { consumer_attached_.store(true); }
+  void detach_consumer() { consumer_attached_.store(false); }
+  // Bumped by start_playback and stop_music; the idle consumer sleeps on it.
+  std::atomic<std::uint32_t>& consumer_wake_word() { return consumer_wake_; }
+  void wake_consumer();
+
+  // Takes the first entry off the queue (the waiting count drops for a
+  // sounding entry); wakes the main flow when this made room in a full queue.
+  std::optional<NoteEntry> take_entry();
+  void set_remaining_ticks(std::uint32_t ticks) { remaining_.store(ticks); }
+  // The tick handler found the queue empty: clears the busy state unless an
+  // entry arrived meanwhile. Returns true when playback really stopped.
+  bool try_finish_playback();
+  // Records that the completion rule held after a tick; `first` when it did
+  // not hold after the tick before, which wakes the main flow.
+  void note_completion(bool first);
+  void wake_main();
+
+  std::uint32_t stop_generation() const { return stop_request_.load(); }
+  std::uint32_t stop_acknowledged() const { return stop_ack_.load(); }
+  // Carries out the stop request `generation`: empties the queue, zeroes the
+  // counts, clears busy and acknowledges.
+  void complete_stop(std::uint32_t generation);
+
+ private:
+  static constexpr std::uint32_t kIndexModulus = 2 * kCapacity;
+  static std::uint32_t tail_of(std::uint64_t word) { return static_cast<std::uint32_t>(word); }
+  static std::uint32_t waiting_of(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
+
+  std::array<NoteEntry, kCapacity> slots_{};
+  // Low half: tail index (mod 2 x capacity); high half: the waiting count.
+  // One word, so that an append and its count are seen together.
+  std::atomic<std::uint64_t> tail_and_waiting_{0};
+  std::atomic<std::uint32_t> head_{0};
+  std::atomic<std::uint32_t> remaining_{0};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> consumer_attached_{false};
+  std::atomic<std::uint32_t> stop_request_{0};
+  std::atomic<std::uint32_t> stop_ack_{0};
+  std::atomic<std::uint32_t> completion_count_{0};
+  std::atomic<std::uint32_t> main_wake_{0};
+  std::atomic<std::uint32_t> consumer_wake_{0};
+};
+
+}  // namespace tvg

@@ -1,0 +1,75 @@
+// One play_music call: interpret until the text is read or the queue is
+// full, start playback, wait for room or for completion. Every wait blocks
+// on the queue's wake word, which the tick engine and termination signals
+// bump; nothing here spins.
+#include "tune/tune_player.hpp"
+
+namespace tvg {
+
+TunePlayer::TunePlayer(WaitInterrupts& interrupts, const OutputOpener& open_output)
+    : interrupts_(interrupts) {
+  interrupts_.watch(queue_.main_wake_word());
+  interpreter_.reset();
+  if (open_output) output_ = open_output(queue_);
+}
+
+TunePlayer::~TunePlayer() {
+  // The output's thread goes first; then nothing consumes the queue.
+  output_.reset();
+  interrupts_.unwatch(queue_.main_wake_word());
+}
+
+template <typename Condition>
+void TunePlayer::wait_until(Condition done) {
+  auto& wake = queue_.main_wake_word();
+  for (;;) {
+    // Read the word before testing, so that a change after the test ends the
+    // wait at once.
+    const std::uint32_t seen = wake.load();
+    interrupts_.throw_if_terminating();
+    if (done()) return;
+    wake.wait(seen);
+  }
+}
+
+void TunePlayer::init_music() {
+  interpreter_.reset();
+  stop_music();
+}
+
+void TunePlayer::play_music(std::string_view music) {
+  MusicReader reader(music);
+  bool queued_sounding = false;
+  bool first_stop = true;
+  for (;;) {
+    const auto progress = interpreter_.run(reader, queue_);
+    queued_sounding = queued_sounding || progress.appended_sounding;
+    if (first_stop && queued_sounding) queue_.start_playback();
+    first_stop = false;
+    if (progress.text_read) break;
+    // The queue is full: let the tick handler make room. Playback is
+    // (re)started whenever nothing plays, since only playback makes room.
+    wait_until([this] {
+      if (queue_.completion_reached() || !queue_.music_busy()) queue_.start_playback();
+      return !queue_.full();
+    });
+  }
+  // Entries of this call must not wait behind a playback that ended while
+  // the queue was refilled.
+  if (queued_sounding) queue_.start_playback();
+  if (interpreter_.settings().mode == PlaybackMode::background) return;
+  const std::uint32_t mark = queue_.completion_count();
+  wait_until([this, mark] {
+    return queue_.completion_reached() || queue_.completion_count() != mark;
+  });
+}
+
+void TunePlayer::stop_music() { queue_.stop_music(); }
+
+bool TunePlayer::music_busy() const { return queue_.music_busy(); }
+
+void TunePlayer::wait_while_music_busy() {
+  wait_until([this] { return !queue_.music_busy(); });
+}
+
+}  // namespace tvg

@@ -1,0 +1,92 @@
+// The ALSA output in this process, its default device pointed at ALSA's file
+// plugin; and the choice of the silent output when no device opens.
+#include <alsa/asoundlib.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/audio_alsa.hpp"
+#include "platform/audio_output.hpp"
+#include "sound/captured_tune.hpp"
+#include "tune/player_fixtures.hpp"
+#include "tune/startup_tune_fixture.hpp"
+#include "tune/tune_player.hpp"
+
+namespace tvg {
+namespace {
+
+void use_alsa_config(const std::filesystem::path& config) {
+  setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+  snd_config_update_free_global();  // read the new one at the next open
+}
+
+// Standard error of this process goes to a file while it lives.
+class CapturedStderr {
+ public:
+  explicit CapturedStderr(const std::filesystem::path& file) : file_(file) {
+    saved_ = dup(2);
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~CapturedStderr() { restore(); }
+  std::string restore() {
+    if (saved_ >= 0) {
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    std::ifstream in(file_);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  std::filesystem::path file_;
+  int saved_ = -1;
+};
+
+TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
+  test::ScratchDir dir;
+  const auto wav_file = dir.path() / "tune.wav";
+  use_alsa_config(test::write_wav_capture_config(dir.path(), wav_file));
+  {
+    test::FakeInterrupts interrupts;
+    const AlsaToneOutput* alsa = nullptr;
+    TunePlayer player(interrupts, [&](NoteQueue& queue) {
+      auto output = AlsaToneOutput::open(queue);
+      alsa = output.get();
+      return output;
+    });
+    ASSERT_NE(alsa, nullptr);
+    // At most 20 ms buffered ahead of what is heard.
+    EXPECT_LE(alsa->buffer_frames(), alsa->rate() / 50U);
+    EXPECT_LE(alsa->period_frames(), alsa->buffer_frames());
+    player.init_music();
+    player.play_music(test::kStartUpTune);
+    player.wait_while_music_busy();
+    // The null device behind the file takes samples faster than real time;
+    // let the tail reach the file before the output goes.
+    EXPECT_TRUE(test::eventually([&] { return test::wav_holds_whole_tune(wav_file); }));
+  }  // closing the device completes the file
+  const auto wav = test::read_wav(wav_file);
+  ASSERT_TRUE(wav);
+  test::expect_start_up_tune(*wav);
+}
+
+TEST(AlsaToneOutput, NoDeviceGivesTheSilentOutputAndPrintsNothing) {
+  test::ScratchDir dir;
+  use_alsa_config(test::write_missing_card_config(dir.path()));
+  NoteQueue queue;
+  CapturedStderr captured(dir.path() / "stderr.txt");
+  auto output = open_tone_output(queue);
+  const std::string printed = captured.restore();
+  ASSERT_TRUE(output);
+  EXPECT_EQ(output->kind(), "silent");
+  EXPECT_EQ(printed, "");
+}
+
+}  // namespace
+}  // namespace tvg

@@ -1,0 +1,101 @@
+// The built program with the menu choice 3 coming on its standard input: it
+// plays the start-up tune, shows the menu and quits. Its sound goes through
+// the default ALSA device, here ALSA's file plugin writing a WAV file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "sound/captured_tune.hpp"
+#include "tune/player_fixtures.hpp"
+#include "tune/startup_tune_fixture.hpp"
+#include "tune/tick_time.hpp"
+
+namespace tvg {
+namespace {
+
+struct ProgramRun {
+  int status = -1;  // exit status, or -1 when it did not exit in time
+  std::chrono::nanoseconds took{};
+  std::string stderr_text;
+};
+
+// Runs the program in `dir` with ALSA_CONFIG_PATH set to `config`. Its
+// standard input is a pipe; "3" and Enter go in once `ready_to_quit` holds.
+ProgramRun run_program(const std::filesystem::path& dir, const std::filesystem::path& config,
+                       const std::function<bool()>& ready_to_quit) {
+  int keys[2];
+  if (pipe(keys) != 0) return {};
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    close(keys[1]);
+    const int in = keys[0];
+    const int out = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+    execl(TVG_BINARY, TVG_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  test::eventually(ready_to_quit);
+  const bool sent = write(keys[1], "3\r", 2) == 2;
+  close(keys[1]);
+  ProgramRun run;
+  if (!sent) return run;
+  const auto deadline = start + std::chrono::seconds(60);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return run;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  run.took = std::chrono::steady_clock::now() - start;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  std::ifstream err(dir / "stderr.txt");
+  run.stderr_text.assign(std::istreambuf_iterator<char>(err), {});
+  return run;
+}
+
+TEST(ProgramSound, StartUpTuneReachesTheDefaultDeviceAsItsTimetable) {
+  test::ScratchDir dir;
+  const auto wav_file = dir.path() / "tune.wav";
+  // ALSA's null device takes samples as fast as they come, so the program
+  // could reach the menu and quit before the tune's tail is written: the
+  // choice is typed once the whole tune is in the file.
+  const auto whole_tune_written = [&] { return test::wav_holds_whole_tune(wav_file); };
+  const ProgramRun run = run_program(
+      dir.path(), test::write_wav_capture_config(dir.path(), wav_file), whole_tune_written);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.stderr_text, "");
+  const auto wav = test::read_wav(wav_file);
+  ASSERT_TRUE(wav) << "no WAV file written";
+  test::expect_start_up_tune(*wav);
+}
+
+TEST(ProgramSound, WithoutADeviceTheTuneKeepsItsTimeAndNothingIsPrinted) {
+  test::ScratchDir dir;
+  const ProgramRun run =
+      run_program(dir.path(), test::write_missing_card_config(dir.path()), [] { return true; });
+  ASSERT_EQ(run.status, 0);
+  // The choice is read only after play_music has returned, in tick 1596.
+  EXPECT_GE(run.took.count(), static_cast<long long>(tick_start_ns(test::kCompletionTick)));
+  EXPECT_EQ(run.stderr_text, "");
+}
+
+}  // namespace
+}  // namespace tvg

@@ -1,0 +1,153 @@
+// The tick handler over the note queue on a virtual tick count, one thread
+// playing both sides.
+#include <gtest/gtest.h>
+
+#include "tune/music_interpreter.hpp"
+#include "tune/tick_engine.hpp"
+#include "tune/startup_tune_fixture.hpp"
+
+namespace tvg {
+namespace {
+
+using test::kCompletionTick;
+using test::kEndTick;
+
+void queue_tune(NoteQueue& queue) {
+  MusicInterpreter interpreter;
+  MusicReader reader(test::kStartUpTune);
+  ASSERT_TRUE(interpreter.run(reader, queue).text_read);
+}
+
+struct Playing {
+  NoteQueue queue;
+  TickEngine engine{queue};
+};
+
+TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
+  Playing p;
+  queue_tune(p.queue);
+  EXPECT_EQ(p.queue.size(), 20U);
+  p.queue.start_playback();
+  ASSERT_TRUE(p.engine.begin_if_started());
+
+  std::optional<std::uint64_t> first_completion;
+  std::optional<std::uint64_t> busy_cleared;
+  for (std::uint64_t tick = 0; tick <= kEndTick; ++tick) {
+    p.engine.advance_to(tick);
+    if (!busy_cleared) {
+      EXPECT_EQ(p.engine.divisor(), test::scheduled_divisor(tick)) << tick;
+    }
+    if (!first_completion && p.queue.completion_reached()) first_completion = tick;
+    if (!busy_cleared && !p.queue.music_busy()) busy_cleared = tick;
+  }
+  EXPECT_EQ(first_completion, kCompletionTick);
+  EXPECT_EQ(busy_cleared, kEndTick);
+  EXPECT_FALSE(p.engine.playing());
+  EXPECT_EQ(p.queue.waiting_count(), 0U);
+  EXPECT_EQ(p.queue.remaining_ticks(), 0U);
+}
+
+TEST(TickEngine, NextChangeIsTheEntryEndOrTheTickTheRuleMayHold) {
+  Playing p;
+  queue_tune(p.queue);
+  p.queue.start_playback();
+  p.engine.begin_if_started();
+  EXPECT_EQ(p.engine.next_change_tick(), 0U);
+  p.engine.advance_to(0);
+  EXPECT_EQ(p.engine.next_change_tick(), 399U);  // eleven sounding entries wait
+  p.engine.advance_to(1512);                     // the third F: only the D waits
+  EXPECT_EQ(p.engine.next_change_tick(), kCompletionTick);
+  p.engine.advance_to(kCompletionTick);
+  EXPECT_EQ(p.engine.next_change_tick(), 1597U);
+}
+
+TEST(TickEngine, CompletionIsCountedEvenWhenTicksRunInABatch) {
+  Playing p;
+  queue_tune(p.queue);
+  p.queue.start_playback();
+  p.engine.begin_if_started();
+  p.engine.advance_to(kCompletionTick - 1);
+  const std::uint32_t before = p.queue.completion_count();
+  p.engine.advance_to(kCompletionTick + 3);  // past the one tick in which the rule held
+  EXPECT_FALSE(p.queue.completion_reached());
+  EXPECT_NE(p.queue.completion_count(), before);
+}
+
+TEST(TickEngine, FullQueueRefusesAnEntryUntilATickTakesOne) {
+  Playing p;
+  for (std::size_t i = 0; i < NoteQueue::kCapacity; ++i) {
+    ASSERT_TRUE(p.queue.append_entry(EntryKind::sounding, 5, 1000));
+  }
+  EXPECT_TRUE(p.queue.full());
+  EXPECT_FALSE(p.queue.append_entry(EntryKind::gap, 5, 18));
+  EXPECT_EQ(p.queue.size(), NoteQueue::kCapacity);
+  EXPECT_EQ(p.queue.waiting_count(), NoteQueue::kCapacity);
+
+  p.queue.start_playback();
+  p.engine.begin_if_started();
+  const std::uint32_t wake = p.queue.main_wake_word().load();
+  p.engine.advance_to(0);
+  EXPECT_NE(p.queue.main_wake_word().load(), wake);  // a waiting producer is woken
+  EXPECT_EQ(p.queue.waiting_count(), NoteQueue::kCapacity - 1);
+  EXPECT_TRUE(p.queue.append_entry(EntryKind::gap, 5, 18));
+  EXPECT_TRUE(p.queue.full());
+}
+
+TEST(TickEngine, StartWhileBusyChangesNothingAndNewEntriesFollowInTurn) {
+  Playing p;
+  p.queue.append_entry(EntryKind::sounding, 3, 1000);
+  p.queue.append_entry(EntryKind::sounding, 2, 2000);
+  p.queue.start_playback();
+  ASSERT_TRUE(p.engine.begin_if_started());
+  p.engine.advance_to(1);
+  p.queue.append_entry(EntryKind::sounding, 1, 3000);
+  p.queue.start_playback();
+  EXPECT_FALSE(p.engine.begin_if_started());
+
+  const std::uint16_t expected[] = {1000, 1000, 1000, 2000, 2000, 3000};
+  for (std::uint64_t tick = 2; tick <= 5; ++tick) {
+    p.engine.advance_to(tick);
+    EXPECT_EQ(p.engine.divisor(), expected[tick]) << tick;
+  }
+  EXPECT_TRUE(p.queue.music_busy());
+  p.engine.advance_to(6);
+  EXPECT_FALSE(p.queue.music_busy());
+}
+
+TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
+  Playing p;
+  queue_tune(p.queue);
+  p.queue.start_playback();
+  p.engine.begin_if_started();
+  p.engine.advance_to(600);  // the second G sounds
+  ASSERT_EQ(p.engine.divisor(), 3043);
+
+  p.queue.stop_music();
+  EXPECT_FALSE(p.queue.music_busy());
+  EXPECT_EQ(p.queue.size(), 0U);
+  EXPECT_EQ(p.queue.waiting_count(), 0U);
+  EXPECT_EQ(p.queue.remaining_ticks(), 0U);
+  EXPECT_TRUE(p.engine.service_stop());
+  EXPECT_FALSE(p.engine.playing());
+  EXPECT_EQ(p.engine.divisor(), kSilentDivisor);
+  EXPECT_FALSE(p.engine.service_stop());
+
+  // A new playback starts again at tick 0.
+  p.queue.append_entry(EntryKind::sounding, 2, 1234);
+  p.queue.start_playback();
+  ASSERT_TRUE(p.engine.begin_if_started());
+  EXPECT_EQ(p.engine.next_tick(), 0U);
+  p.engine.advance_to(0);
+  EXPECT_EQ(p.engine.divisor(), 1234);
+}
+
+TEST(TickEngine, StopWhenNothingPlaysIsHarmless) {
+  Playing p;
+  p.queue.stop_music();
+  EXPECT_TRUE(p.engine.service_stop());
+  EXPECT_FALSE(p.queue.music_busy());
+  EXPECT_TRUE(p.queue.completion_reached());
+}
+
+}  // namespace
+}  // namespace tvg
