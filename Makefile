@@ -5,7 +5,7 @@ JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Tests run under ThreadSanitizer: the tune player's, the sound capture and
 # the end-to-end runs of the program, whose tune plays in the audio thread.
-TSAN_TESTS ?= ^(TunePlayer|NoteQueue|TickEngine|Sound|Audio|Silent|Menu|End|Application|Info|Stream)
+TSAN_TESTS ?= ^tvg_(tune|sound|e2e)_tests$$
 
 .PHONY: all deps build run test check asan tsan fuzz lint bench clean
 
@@ -37,7 +37,7 @@ asan: deps
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
-	setarch $$(uname -m) -R ctest --preset tsan -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+	setarch $$(uname -m) -R ctest --preset tsan -j $(JOBS) --timeout 900 -L '$(TSAN_TESTS)'
 
 fuzz: deps
 	cmake --preset fuzz
