@@ -1,0 +1,27 @@
+// Inputs the fuzz targets found to break the key decoder, kept as cases.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/key_decoder.hpp"
+
+namespace tvg {
+namespace {
+
+// A cursor-style answer whose number does not fit an int must not be read
+// with an overflow: 4294967298 wraps to 2 in 32 bits, which would pass for
+// a real cursor style and be restored at the end.
+TEST(KeyDecoderFuzzRegression, OverlongCursorStyleNumberIsNoStyle) {
+  for (const std::string number : {"4294967298", "222212221222212221"}) {
+    KeyDecoder decoder({.expect_cursor_style = true});
+    decoder.feed("\x1bP1$r" + number + " q\x1b\\");
+    EXPECT_FALSE(decoder.has_key()) << number;
+    EXPECT_FALSE(decoder.expecting_cursor_style()) << number;
+    const std::optional<int> style = decoder.take_cursor_style();
+    EXPECT_FALSE(style && *style >= 0 && *style <= 6) << number << " read as style " << *style;
+  }
+}
+
+}  // namespace
+}  // namespace tvg
