@@ -45,7 +45,7 @@ fuzz: deps
 	scripts/run-fuzzers build-fuzz
 
 lint: build
-	scripts/lint $(BUILD)
+	LINT_JOBS=$(JOBS) scripts/lint $(BUILD)
 
 bench: build
 	cmake --build $(BUILD) --target bench_all

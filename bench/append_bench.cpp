@@ -66,6 +66,7 @@ Figures measure(const std::string& directory, const std::string& name, off_t len
   CountingFileSystem file_system(posix);
   tvg::FileChannels channels(file_system);
   const std::string answer(40, 'a');
+  const std::string path = directory + "/" + name;
   Clock::duration open_total{};
   Clock::duration append_total{};
   for (int round = 0; round < rounds; ++round) {
@@ -79,7 +80,7 @@ Figures measure(const std::string& directory, const std::string& name, off_t len
     const auto closed = Clock::now();
     open_total += opened - start;
     append_total += closed - start;
-    if (::truncate((directory + "/" + name).c_str(), length) != 0) std::perror("truncate");
+    if (::truncate(path.c_str(), length) != 0) std::perror("truncate");
   }
   return {microseconds(open_total) / rounds, microseconds(append_total) / rounds,
           static_cast<double>(file_system.bytes_read) / rounds};
@@ -98,11 +99,10 @@ int main(int argc, char** argv) {
   constexpr int kRounds = 200;
   int status = 0;
   try {
-    std::FILE* empty = std::fopen((directory + "/EMPTY.APP").c_str(), "wb");
-    std::FILE* big = std::fopen((directory + "/BIG.APP").c_str(), "wb");
-    if (empty == nullptr || big == nullptr) throw std::runtime_error("cannot create the answer files");
-    std::fclose(empty);
-    std::fclose(big);
+    for (const char* file : {"/EMPTY.APP", "/BIG.APP"}) {
+      std::FILE* created = std::fopen((directory + file).c_str(), "wb");
+      if (created == nullptr || std::fclose(created) != 0) throw std::runtime_error("cannot create the answer files");
+    }
     if (::truncate((directory + "/BIG.APP").c_str(), kGiB) != 0) throw std::runtime_error("cannot make 1 GiB");
 
     measure(directory, "EMPTY.APP", 0, 10);  // warm-up
@@ -115,11 +115,12 @@ int main(int argc, char** argv) {
     std::printf("%-28s %14.1f %22.1f %18.0f\n", "1 GiB sparse", large.open_microseconds, large.append_microseconds,
                 large.bytes_read_per_open);
   } catch (const tvg::RuntimeError& error) {
-    std::fprintf(stderr, "append_bench: run-time error %d: %s\n", error.number,
+    // A report that stderr cannot take has nowhere else to go.
+    (void)std::fprintf(stderr, "append_bench: run-time error %d: %s\n", error.number,
                  std::string(tvg::error_message(error.number)).c_str());
     status = 1;
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "append_bench: %s\n", error.what());
+    (void)std::fprintf(stderr, "append_bench: %s\n", error.what());
     status = 1;
   }
   std::error_code ignored;

@@ -31,7 +31,8 @@ ThreadCounters counters_of(pid_t pid) {
     std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     std::istringstream fields(content.substr(content.rfind(')') + 2));
     std::string field;
-    unsigned long utime = 0, stime = 0;
+    unsigned long utime = 0;
+    unsigned long stime = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {
       if (i == 14) utime = std::stoul(field);
       if (i == 15) stime = std::stoul(field);
@@ -73,15 +74,17 @@ int main() {
   const pid_t child = forkpty(&master, nullptr, nullptr, &size);
   if (child == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    // NOLINTBEGIN(concurrency-mt-unsafe): in the forked child, which has one thread
     setenv("TERM", "xterm-256color", 1);
     setenv("ALSA_CONFIG_PATH", (dir / "asound.conf").c_str(), 1);
+    // NOLINTEND(concurrency-mt-unsafe)
     execl(TVG_BINARY, "tvg", static_cast<char*>(nullptr));
     _exit(127);
   }
   std::string seen;
   const auto started = std::chrono::steady_clock::now();
   if (!read_until(master, "Please Choose One? ", seen, std::chrono::seconds(30))) {
-    std::fprintf(stderr, "idle_bench: the menu prompt did not appear\n");
+    (void)std::fprintf(stderr, "idle_bench: the menu prompt did not appear\n");  // nowhere else to report
     return 1;
   }
   const double to_prompt = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -65,12 +65,12 @@ std::vector<std::string> menu_rows() {
   };
 }
 
-const std::string kPrompt = std::string(32, ' ') + "Please Choose One? ";
+std::string menu_prompt() { return std::string(32, ' ') + "Please Choose One? "; }
 
 void draw_menu(tvg::Screen& screen) {
   screen.clear_screen();
   for (const std::string& row : menu_rows()) screen.print_line(row);
-  screen.put_text(kPrompt);
+  screen.put_text(menu_prompt());
   screen.set_cursor_shape(tvg::CursorShape::underline);
   screen.present();
 }
@@ -119,7 +119,7 @@ void scroll_figure() {
   const std::string complaint = std::string(29, ' ') + "Invalid Choice!! 1 or 2!!";
   for (int i = 0; i < 3; ++i) {  // fill the window to its bottom
     screen.print_line(complaint);
-    screen.put_text(kPrompt);
+    screen.put_text(menu_prompt());
     screen.new_line();
   }
   terminal.bytes = 0;

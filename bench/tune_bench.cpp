@@ -5,13 +5,13 @@
 // ticks 1596 and 2006.
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +30,7 @@ namespace {
 using namespace tvg;
 using Clock = std::chrono::steady_clock;
 
-const std::string kTune = std::string("T180 o2 P2 P8 L8 GGG L2 E-") + "P24 P8 L8 FFF L2 D";
+constexpr const char* kTune = "T180 o2 P2 P8 L8 GGG L2 E-" "P24 P8 L8 FFF L2 D";
 constexpr double kTickNs = 1e9 * kCyclesPerTick / kToneClockHz;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

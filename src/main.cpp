@@ -68,6 +68,7 @@ int run() {
     options.terminal_columns = size.columns;
     options.utf8 = terminal->utf8();
     options.cursor_shapes = terminal->cursor_shapes();
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): no thread runs yet, and nothing sets the environment
     const char* term = std::getenv("TERM");
     options.erase_fills_background = !without_background_erase(term ? term : "");
   }

@@ -79,6 +79,7 @@ ItemValue LineInput::input_item(std::string_view prompt, ItemKind kind) {
     try {
       if (auto values = match_items(result.line, kinds)) {
         screen_.present();
+        // cppcheck-suppress returnStdMoveLocal ; an element of a local vector: elision cannot apply
         return std::move(values->front());
       }
     } catch (const RuntimeError& e) {

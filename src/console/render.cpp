@@ -253,7 +253,7 @@ Painting paint_frame(const Limits& limits, const RenderOptions& options, const F
   Painting result{std::move(prefix), std::move(cells), cursor};
   const std::vector<std::uint16_t> blank_row(static_cast<std::size_t>(limits.width), kBlank);
   for (int r = 1; r <= limits.rows; ++r) {
-    const std::size_t offset = static_cast<std::size_t>((r - 1) * limits.width);
+    const std::size_t offset = static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(limits.width);
     const std::uint8_t* target = next.cells.data() + offset;
     std::uint16_t* shown = result.cells.data() + offset;
 
@@ -288,7 +288,7 @@ std::string cursor_shape_bytes(CursorShape shape, bool decscusr) {
 }  // namespace
 
 Frame::Frame(Geometry size)
-    : geometry(size), cells(static_cast<std::size_t>(size.width * size.height), 0x20) {}
+    : geometry(size), cells(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0x20) {}
 
 void append_glyph(std::string& out, std::uint8_t byte, bool utf8) {
   if (utf8) {
@@ -315,7 +315,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   limits.columns = std::min(width, limits.terminal_columns);
 
   std::string out;
-  const std::size_t cell_count = static_cast<std::size_t>(width * height);
+  const std::size_t cell_count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (!view.known || view.cells.size() != cell_count) {
     view = TerminalView{};
     view.cells.assign(cell_count, TerminalView::kUnknownCell);
@@ -343,7 +343,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   }
   if (!prefix.empty() && prefix.size() < best.bytes.size()) {
     std::vector<std::uint16_t> cells = view.cells;
-    const auto row_at = [&](int r) { return cells.begin() + (r - 1) * width; };
+    const auto row_at = [&](int r) { return cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * width; };
     std::copy(row_at(scroll + 1), row_at(window + 1), row_at(1));
     // Without bce the rows scrolled in show the default background: repaint them.
     std::fill(row_at(window - scroll + 1), row_at(window + 1),
@@ -355,13 +355,13 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   // Erase the whole display first, where the display is no larger than the frame.
   std::size_t least_after_erase = 4;
   for (int r = 1; r <= limits.rows && least_after_erase < best.bytes.size(); ++r) {
-    least_after_erase += glyph_bytes_of_row(next.cells.data() + (r - 1) * width, limits.columns, options.utf8);
+    least_after_erase += glyph_bytes_of_row(next.cells.data() + static_cast<std::ptrdiff_t>(r - 1) * width, limits.columns, options.utf8);
   }
   if (options.erase_fills_background && limits.terminal_rows <= height && limits.terminal_columns <= width &&
       least_after_erase < best.bytes.size()) {
     std::vector<std::uint16_t> cells = view.cells;
     for (int r = 1; r <= limits.rows; ++r) {
-      std::fill_n(cells.begin() + (r - 1) * width, limits.columns, kBlank);
+      std::fill_n(cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * width, limits.columns, kBlank);
     }
     Painting cleared = paint_frame(limits, options, next, "\x1b[2J", std::move(cells), start);
     if (cleared.bytes.size() < best.bytes.size()) best = std::move(cleared);

@@ -3,6 +3,7 @@
 // does no I/O; the screen hands the bytes to the terminal in one write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,11 +22,13 @@ struct Frame {
   CursorShape cursor_shape = CursorShape::hidden;
 
   explicit Frame(Geometry size);
-  std::uint8_t at(int row, int column) const {
-    return cells[static_cast<std::size_t>((row - 1) * geometry.width + (column - 1))];
-  }
-  std::uint8_t& at(int row, int column) {
-    return cells[static_cast<std::size_t>((row - 1) * geometry.width + (column - 1))];
+  std::uint8_t at(int row, int column) const { return cells[cell_index(row, column)]; }
+  std::uint8_t& at(int row, int column) { return cells[cell_index(row, column)]; }
+
+ private:
+  std::size_t cell_index(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(geometry.width) +
+           static_cast<std::size_t>(column - 1);
   }
 };
 

@@ -36,7 +36,7 @@ RenderOptions render_options_of(const ScreenOptions& o) {
 }  // namespace
 
 struct Screen::Impl {
-  Impl(ScreenOptions o, TerminalSink* t, StreamSink* s, MusicGate& m)
+  Impl(const ScreenOptions& o, TerminalSink* t, StreamSink* s, MusicGate& m)
       : options(o), terminal(t), stream(s), music(m), frame(usable(o.geometry)),
         render_options(render_options_of(o)) {
     options.geometry = frame.geometry;
@@ -82,11 +82,12 @@ struct Screen::Impl {
   // --- the model ---
 
   void blank_rows(int first, int last) {
-    std::fill(frame.cells.begin() + (first - 1) * width(), frame.cells.begin() + last * width(), kBlank);
+    std::fill(frame.cells.begin() + static_cast<std::ptrdiff_t>(first - 1) * width(),
+              frame.cells.begin() + static_cast<std::ptrdiff_t>(last) * width(), kBlank);
   }
 
   void scroll_window() {
-    const auto row_at = [&](int r) { return frame.cells.begin() + (r - 1) * width(); };
+    const auto row_at = [&](int r) { return frame.cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * width(); };
     std::copy(row_at(2), row_at(height()), row_at(1));
     blank_rows(height() - 1, height() - 1);
     scrolled = std::min(scrolled + 1, height());
@@ -213,7 +214,7 @@ struct Screen::Impl {
     }
   }
 
-  void stream_write(const std::string& bytes) {
+  void stream_write(const std::string& bytes) const {
     if (stream != nullptr && !bytes.empty()) stream->write(bytes);
   }
 
@@ -239,6 +240,7 @@ struct Screen::Impl {
   }
 };
 
+// cppcheck-suppress passedByValue ; a small trivially copyable record, the interface takes it by value
 Screen::Screen(ScreenOptions options, TerminalSink* terminal, StreamSink* stream, MusicGate& music)
     : impl_(std::make_unique<Impl>(options, terminal, stream, music)) {}
 

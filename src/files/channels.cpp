@@ -141,9 +141,10 @@ void FileChannels::open_for_append(std::string_view name, int number, int record
       release(number);
       raise_runtime_error(runtime_error_for(HostCall::read, got.error));
     }
-    const auto read_end = last_bytes.begin() + static_cast<std::ptrdiff_t>(got.value);
-    const auto mark = std::find(last_bytes.begin(), read_end, kEndOfText);
-    position = start + static_cast<std::uint64_t>(mark - last_bytes.begin());
+    const char* const read_begin = last_bytes.data();
+    const char* const read_end = read_begin + got.value;
+    const char* const mark = std::find(read_begin, read_end, kEndOfText);
+    position = start + static_cast<std::uint64_t>(mark - read_begin);
     channel.length_at_open = start + got.value;
     channel.old_tail.assign(mark, read_end);
   }

@@ -26,27 +26,27 @@ class FileChannels {
   FileChannels(const FileChannels&) = delete;
   FileChannels& operator=(const FileChannels&) = delete;
 
-  // Opens `name` on `channel` in append mode, positioned at the first 0x1A
+  // Opens `name` on channel `number` in append mode, positioned at the first 0x1A
   // among the file's last 128 bytes, or at its end. `record_length` -1 gives
   // the 512-byte buffer, 1 to 32767 that many bytes.
-  void open_for_append(std::string_view name, int channel, int record_length);
+  void open_for_append(std::string_view name, int number, int record_length);
 
   // One line: each item in double quotes, commas between, CR LF after.
-  void write_items(int channel, std::span<const std::string_view> items);
-  void write_items(int channel, std::initializer_list<std::string_view> items);
+  void write_items(int number, std::span<const std::string_view> items);
+  void write_items(int number, std::initializer_list<std::string_view> items);
 
   // The text unchanged, then CR LF.
-  void print_line_to(int channel, std::string_view text);
+  void print_line_to(int number, std::string_view text);
 
   // Closes each listed channel that is open; other numbers are ignored. An
   // empty list closes every channel.
-  void close_channel(std::span<const int> channels);
-  void close_channel(std::initializer_list<int> channels);
+  void close_channel(std::span<const int> numbers);
+  void close_channel(std::initializer_list<int> numbers);
 
   // Closes every open channel: write-out, sync, close, each checked.
   void close_all_files();
 
-  bool is_open(int channel) const;
+  bool is_open(int number) const;
 
  private:
   struct Channel;

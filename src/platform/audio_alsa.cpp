@@ -6,9 +6,9 @@
 #include "platform/audio_alsa.hpp"
 
 #include <alsa/asoundlib.h>
-#include <time.h>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #include "platform/audio_silent.hpp"
@@ -20,6 +20,7 @@ constexpr unsigned kPreferredRate = 48000;
 constexpr unsigned kLongestBufferUs = 20000;
 constexpr unsigned kPeriodUs = 5000;
 
+// NOLINTNEXTLINE(cert-dcl50-cpp): the C variadic type of ALSA's error handler
 void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
 struct HwParams {

@@ -13,6 +13,7 @@
 #include "tune/tick_engine.hpp"
 #include "tune/tone_output.hpp"
 
+// NOLINTNEXTLINE(bugprone-reserved-identifier): ALSA's own tag of snd_pcm_t; its header stays out
 struct _snd_pcm;
 
 namespace tvg {

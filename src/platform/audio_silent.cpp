@@ -4,11 +4,10 @@
 // engine in sample time.
 #include "platform/audio_silent.hpp"
 
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 
 #include "tune/tick_time.hpp"
 

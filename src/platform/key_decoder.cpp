@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::uint8_t esc = 0x1B;
 constexpr std::uint8_t backspace = 0x08;
-constexpr std::uint8_t erase = 0x7F;
 
 // Modifier parameter m of CSI 1;m X and CSI n;m ~: 1 + shift 1 + alt 2 + ctrl 4.
 std::uint8_t mods_from_parameter(int m) {
@@ -217,12 +216,17 @@ void KeyDecoder::reset() {
   keys_.clear();
 }
 
+// A byte that ends a sequence it does not belong to, and an abandoned
+// cursor-style answer, are fed through the table again from the ground state;
+// no ground-state row replays a byte, so the nesting stays a few calls deep.
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see above
 void KeyDecoder::step(std::uint8_t byte) {
   const Transition& row = transition_for(state_, byte);
   state_ = row.next;
   run(row.action, byte);
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
 void KeyDecoder::run(Action action, std::uint8_t byte) {
   switch (action) {
     case Action::none: break;
@@ -352,7 +356,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
     else if (code == 0x7F) emit_byte(backspace, static_cast<std::uint8_t>(modifier | alt));
     return;
   }
-  const std::uint8_t mods = static_cast<std::uint8_t>(final_mods | modifier | alt);
+  const auto mods = static_cast<std::uint8_t>(final_mods | modifier | alt);
   for (const TildeKey& k : tilde_keys) {
     if (k.code == first) {
       emit_name(k.name, static_cast<std::uint8_t>(mods | k.mods));
@@ -375,7 +379,7 @@ void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
   if (parameter_count_ > 1) return;
   // Konsole puts the modifier between SS3 and the final (Shift-F1 = SS3 2 P).
   const std::uint8_t modifier = parameter_count_ == 1 ? mods_from_parameter(parameters_[0]) : 0;
-  const std::uint8_t mods = static_cast<std::uint8_t>(modifier | alt);
+  const auto mods = static_cast<std::uint8_t>(modifier | alt);
   if (const KeyName name = cursor_or_pf_key(final_byte); name != KeyName::none) {
     emit_name(name, mods);
   } else if (const KeyName arrow = rxvt_arrow(final_byte); arrow != KeyName::none) {
@@ -392,6 +396,7 @@ void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
 // The answer to the cursor-style query is ESC P 1 $ r Ps SP q ESC \ ;
 // ESC P 0 $ r ... ESC \ says the terminal did not understand it. Anything
 // else after ESC P was Alt-P and typed characters.
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
 void KeyDecoder::dcs_collect(std::uint8_t byte) {
   const std::size_t at = dcs_length_;
   bool fits = false;
@@ -414,6 +419,7 @@ void KeyDecoder::dcs_collect(std::uint8_t byte) {
   dcs_[dcs_length_++] = static_cast<char>(byte);
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
 void KeyDecoder::abandon_dcs() {
   state_ = State::ground;
   alt_ = false;
@@ -430,7 +436,7 @@ void KeyDecoder::finish_dcs() {
   options_.expect_cursor_style = false;
   if (dcs_length_ >= 6 && dcs_[0] == '1' && dcs_[dcs_length_ - 1] == 'q') {
     int style = 0;
-    for (std::size_t i = 3; i < dcs_length_ - 2; ++i) style = style * 10 + (dcs_[i] - '0');
+    for (std::size_t i = 3; i < dcs_length_ - 2 && style < 1000; ++i) style = style * 10 + (dcs_[i] - '0');
     cursor_style_ = style;
   }
   dcs_length_ = 0;

@@ -60,7 +60,7 @@ PosixFileSystem::~PosixFileSystem() {
   if (root_ != AT_FDCWD) ::close(root_);
 }
 
-HostResult<FileHandle> PosixFileSystem::open_regular(std::string_view path, int access) {
+HostResult<FileHandle> PosixFileSystem::open_regular(std::string_view path, int access) const {
   const auto host = host_path_of(path);
   if (!host) return {.value = -1, .error = ENODEV};
   // Look before opening, so that no device is opened at all; fstat after,

@@ -37,7 +37,7 @@ class PosixFileSystem final : public FileSystem {
   int close(FileHandle handle) override;
 
  private:
-  HostResult<FileHandle> open_regular(std::string_view path, int access);
+  HostResult<FileHandle> open_regular(std::string_view path, int access) const;
 
   int root_;  // a directory descriptor, or AT_FDCWD
 };

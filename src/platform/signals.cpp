@@ -103,12 +103,14 @@ struct sigaction action_for(Disposition::Kind kind);
 void on_stop_signal(int) {
   const int saved_errno = errno;
   terminal_restore::give_back_from_handler(false);  // cooked mode for the shell
-  signal(SIGTSTP, SIG_DFL);
+  // Nothing can be done about a failure inside the handler: the calls below
+  // are made for their effect alone.
+  (void)signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);  // stopped here until SIGCONT, whose handler takes the terminal back
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // this thread only: it is the one stopping
+  (void)raise(SIGTSTP);  // stopped here until SIGCONT, whose handler takes the terminal back
   struct sigaction again = action_for(Disposition::stop);
   sigaction(SIGTSTP, &again, nullptr);
   errno = saved_errno;
@@ -118,7 +120,7 @@ void on_stop_signal(int) {
 // take it at once.
 void on_fatal_signal(int signo) {
   terminal_restore::give_back_from_handler(true);
-  raise(signo);
+  (void)raise(signo);  // the default action; a failure leaves nothing else to try
 }
 
 struct sigaction action_for(Disposition::Kind kind) {
@@ -181,12 +183,15 @@ SignalHub::~SignalHub() {
   hub_installed.store(false);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it empties the hub's pipe
 void SignalHub::drain() {
   char buffer[64];
   while (::read(read_fd_, buffer, sizeof buffer) > 0) {
   }
 }
 
+// NOLINTBEGIN(readability-convert-member-functions-to-static): the flags are process-wide
+// because the handlers reach them, but only the owner of the one live hub reads them.
 int SignalHub::pending_termination() const { return termination.load(); }
 
 void SignalHub::throw_if_terminating() {
@@ -198,6 +203,7 @@ bool SignalHub::interrupt_pending() const { return interrupt.load(); }
 bool SignalHub::take_interrupt() { return interrupt.exchange(false); }
 
 bool SignalHub::take_redraw() { return redraw.exchange(false); }
+// NOLINTEND(readability-convert-member-functions-to-static)
 
 void SignalHub::watch(std::atomic<std::uint32_t>& word) {
   for (auto& slot : watched) {

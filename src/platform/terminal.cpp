@@ -4,6 +4,8 @@
 // restore record armed here (terminal_restore.cpp).
 #include "platform/terminal.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -28,13 +30,10 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 bool codeset_is_cp437(std::string_view codeset) {
-  for (const char* name : {"CP437", "IBM437", "IBM-437", "437"}) {
-    if (codeset.size() == std::string_view(name).size() &&
-        strncasecmp(codeset.data(), name, codeset.size()) == 0) {
-      return true;
-    }
-  }
-  return false;
+  constexpr std::array<std::string_view, 4> names = {"CP437", "IBM437", "IBM-437", "437"};
+  return std::ranges::any_of(names, [codeset](std::string_view name) {
+    return codeset.size() == name.size() && strncasecmp(codeset.data(), name.data(), codeset.size()) == 0;
+  });
 }
 
 // xterm and VTE answer the cursor-style query; tmux, screen and rxvt stay
@@ -70,9 +69,12 @@ TerminalSetup terminal_setup_from_environment(int input_fd, int output_fd) {
   TerminalSetup setup;
   setup.input_fd = input_fd;
   setup.output_fd = output_fd;
+  // NOLINTBEGIN(concurrency-mt-unsafe): called once at start-up, before any thread exists
   if (const char* term = std::getenv("TERM")) setup.term = term;
-  std::setlocale(LC_CTYPE, "");
+  // An unknown locale leaves "C", whose codeset (ASCII) is then what we report.
+  (void)std::setlocale(LC_CTYPE, "");
   if (const char* codeset = nl_langinfo(CODESET)) setup.codeset = codeset;
+  // NOLINTEND(concurrency-mt-unsafe)
   return setup;
 }
 

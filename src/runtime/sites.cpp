@@ -36,7 +36,8 @@ SiteAddress address_of(Site site) {
 
 std::string format_address(SiteAddress address) {
   char text[10];
-  std::snprintf(text, sizeof text, "%04X:%04X", unsigned{address.segment}, unsigned{address.offset});
+  // Two 16-bit numbers: always nine characters, so the text always fits.
+  (void)std::snprintf(text, sizeof text, "%04X:%04X", unsigned{address.segment}, unsigned{address.offset});
   return text;
 }
 

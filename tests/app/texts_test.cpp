@@ -2,6 +2,7 @@
 // its geometry, so a dropped blank or a mistyped glyph shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "app/application_texts.hpp"
@@ -14,6 +15,7 @@ namespace {
 template <std::size_t N>
 std::vector<std::size_t> lengths(const std::array<ScreenRow, N>& rows) {
   std::vector<std::size_t> out;
+  out.reserve(N);
   for (const ScreenRow& row : rows) out.push_back(row.line().size());
   return out;
 }
@@ -71,9 +73,8 @@ TEST(ApplicationTexts, RowLengthsAndLabels) {
     EXPECT_EQ(label.ends_with("- "), i != distro_site) << i;
   }
   EXPECT_TRUE(kQuestions[distro_site].label.ends_with("-"));
-  std::size_t labelled = 0;
-  for (const AnswerLine& line : kAnswerLines) labelled += line.kind == AnswerLine::Kind::labelled;
-  EXPECT_EQ(labelled, 19U);
+  const auto labelled = std::ranges::count(kAnswerLines, AnswerLine::Kind::labelled, &AnswerLine::kind);
+  EXPECT_EQ(labelled, 19);
 }
 
 }  // namespace

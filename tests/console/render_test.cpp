@@ -148,7 +148,7 @@ TEST(RenderOracle, RedrawAfterShrinkingShowsTheClippedModel) {
   FakeMusic music;
   Screen screen(console(), &terminal, nullptr, music);
   screen.clear_screen();
-  std::mt19937 rng(7);
+  std::mt19937 rng(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): a fixed seed repeats the same run
   for (int i = 0; i < 200; ++i) random_operation(screen, rng);
   terminal.resize(20, 60);
   terminal.writes.clear();

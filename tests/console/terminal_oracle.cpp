@@ -210,7 +210,7 @@ void StrictChecker::feed(std::string_view bytes) {
 namespace {
 int on_property(VTermProp property, VTermValue* value, void* user) {
   auto* t = static_cast<VtermTerminal*>(user);
-  if (property == VTERM_PROP_CURSORVISIBLE) t->cursor_visible = value->boolean;
+  if (property == VTERM_PROP_CURSORVISIBLE) t->cursor_visible = value->boolean != 0;
   if (property == VTERM_PROP_CURSORSHAPE) t->cursor_shape = value->number;
   return 1;
 }
@@ -218,7 +218,7 @@ int on_bell(void* user) {
   static_cast<VtermTerminal*>(user)->bells++;
   return 1;
 }
-VTermScreenCallbacks make_callbacks() {
+VTermScreenCallbacks make_callbacks() noexcept {
   VTermScreenCallbacks callbacks{};
   callbacks.settermprop = on_property;
   callbacks.bell = on_bell;

@@ -11,7 +11,7 @@ namespace {
 class Application : public TvgTest {
  protected:
   // From the menu through the introduction to the first question.
-  void open_questions(PtySession& s) {
+  static void open_questions(PtySession& s) {
     ASSERT_TRUE(wait_for_menu(s));
     ASSERT_TRUE(answer(s, "2", kIntroPrompt));
     ASSERT_TRUE(answer(s, "", kQuestions[0].prompt));
@@ -93,7 +93,7 @@ TEST_F(Application, TypedWithEditingKeysAppendsTheRecordAndEnds) {
 
   s->send(key::enter);
   ASSERT_EQ(s->wait_for_exit(), ExitStatus::code(0)) << s->dump();
-  lines.push_back("");
+  lines.emplace_back("");
   EXPECT_TRUE(screen_shows(*s, lines)) << "nothing is shown after the closing prompt";
   EXPECT_EQ(s->cursor(), (CursorPos{24, 1}));
   EXPECT_TRUE(same_bytes(answer_file_record(stored), read_file(answer_file()).value_or("<no file>")));

@@ -2,9 +2,9 @@
 // key wait, and the termination signals; every one gives the terminal back
 // with the attributes it had before the run, as a stop does until the
 // program continues.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "e2e/tvg_e2e.hpp"
 

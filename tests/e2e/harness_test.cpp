@@ -2,10 +2,11 @@
 // that a failure of the program's tests is the program's and not the
 // harness's: screen, cursor, bells, colours, exit status, attributes and
 // the redirected runs.
-#include <signal.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include "support/cp437.hpp"
 #include "support/pty_session.hpp"

@@ -48,8 +48,8 @@ TEST_F(InfoScreen, ShownWholeThenBackToAFreshMenu) {
 
   // Not a number: asked again below, the screen is not drawn again.
   lines.back() = prompt_row(kInfoPrompt, "abc");
-  lines.push_back("");
-  lines.push_back("Redo from start");
+  lines.emplace_back("");
+  lines.emplace_back("Redo from start");
   ASSERT_TRUE(answer(*s, "abc", kInfoPrompt));
   lines.push_back(prompt_row(kInfoPrompt));
   EXPECT_TRUE(screen_shows(*s, lines));

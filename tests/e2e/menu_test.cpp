@@ -11,7 +11,7 @@ namespace {
 class Menu : public TvgTest {
  protected:
   // Waits for the first menu and checks it; returns its fifteen rows as shown.
-  std::vector<std::string> expect_menu(PtySession& s) {
+  static std::vector<std::string> expect_menu(PtySession& s) {
     EXPECT_TRUE(wait_for_menu(s));
     std::vector<std::u32string> logo;
     for (int r = 1; r <= 5; ++r) logo.push_back(s.row_chars(r));
@@ -78,9 +78,9 @@ TEST_F(Menu, LinesThatAreNotNumbersAreRedoneWithTheirMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE("typed \"" + c.typed + "\"");
     lines.push_back(prompt_row(kMenuPrompt, c.typed));
-    lines.push_back("");
+    lines.emplace_back("");
     if (!c.message.empty()) lines.push_back(c.message);
-    lines.push_back("Redo from start");
+    lines.emplace_back("Redo from start");
     ASSERT_TRUE(answer(*s, c.typed, kMenuPrompt));
     lines.push_back(prompt_row(kMenuPrompt));
     EXPECT_TRUE(screen_shows(*s, lines));

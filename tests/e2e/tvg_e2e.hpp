@@ -26,6 +26,7 @@ namespace tvg::test {
 inline const std::string kGroupEmail = "tvg@example.org";
 inline const std::string kFounderEmail = "zenith@example.org";
 
+// NOLINTNEXTLINE(modernize-return-braced-init-list): braces would make two characters, not n blanks
 inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 // Number of cells a UTF-8 text occupies (one per code point).
@@ -304,7 +305,7 @@ inline ::testing::AssertionResult same_bytes(const std::string& expected, const 
         shown += static_cast<char>(c);
       } else {
         char hex[8];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        (void)std::snprintf(hex, sizeof hex, "\\x%02X", c);  // four characters: always fits
         shown += hex;
       }
     }
@@ -396,7 +397,7 @@ inline ::testing::AssertionResult answer(PtySession& s, const std::string& line,
 // The program has taken the terminal over (echo off): from here keys are
 // its own, not the line discipline's.
 inline ::testing::AssertionResult wait_for_raw_mode(PtySession& s) {
-  return s.wait_for([&] { return !(s.termios_now().c_lflag & ECHO) || s.exit_status(); },
+  return s.wait_for([&] { return (s.termios_now().c_lflag & ECHO) == 0 || s.exit_status(); },
                     "the terminal in raw mode");
 }
 

@@ -50,7 +50,7 @@ TEST(DiskFull, LeavesTheFileAsItWasAtTheOpen) {
     TempDir dir;
     if (c.before) write_file(dir / "TVG.APP", *c.before);
     const int status = test::run_in_child([&] {
-      std::signal(SIGXFSZ, SIG_IGN);
+      if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return 250;
       const rlimit limit{c.file_size_limit, c.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 251;
       PosixFileSystem file_system(dir.path());

@@ -131,6 +131,8 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
     FileChannels channels(file_system);
     Stage stage = Stage::open;
     int error = 0;
+    // NOLINTBEGIN(clang-analyzer-deadcode.DeadStores): each stage is read in the catch when
+    // the call after it throws; the analyser does not follow exceptions.
     try {
       channels.open_for_append("TVG.APP", 1, -1);
       stage = Stage::output;
@@ -141,6 +143,7 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
     } catch (const RuntimeError& raised) {
       error = raised.number;
     }
+    // NOLINTEND(clang-analyzer-deadcode.DeadStores)
     EXPECT_EQ(name_of(stage), name_of(c.stage));
     EXPECT_EQ(error, c.expected);
     EXPECT_EQ(channels.is_open(1), c.open_after);
@@ -165,9 +168,11 @@ TEST(HostFailures, TheUndoLeavesBytesAppendedByAnotherProgram) {
   channels.print_line_to(1, std::string(598, 'n'));  // 512 bytes reach the file at offset 100
   {
     const int other = ::open((dir / "TVG.APP").c_str(), O_WRONLY | O_APPEND);
+    // cppcheck-suppress resourceLeak ; the assertion returns only when the open failed
     ASSERT_NE(other, -1);
-    ASSERT_EQ(::write(other, "LATE", 4), 4);
+    const ssize_t written = ::write(other, "LATE", 4);
     ::close(other);
+    ASSERT_EQ(written, 4);
   }
   try {
     channels.close_all_files();

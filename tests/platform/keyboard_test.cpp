@@ -219,11 +219,11 @@ TEST(StreamKeys, SignalsWakeABlockedRead) {
   const pid_t me = testing::current_thread_id();
   testing::SignalsBlockedHere blocked({SIGINT, SIGTERM});
   {
-    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGINT); }, [&] { (void)!write(in.write_end, "!", 1); });
+    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGINT); }, [&] { [[maybe_unused]] const ssize_t n = write(in.write_end, "!", 1); });
     EXPECT_EQ(keys.read_key().kind, Key::Kind::break_key);
   }
   {
-    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGTERM); }, [&] { (void)!write(in.write_end, "!", 1); });
+    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGTERM); }, [&] { [[maybe_unused]] const ssize_t n = write(in.write_end, "!", 1); });
     EXPECT_EQ(caught_termination([&] { keys.read_key(); }), SIGTERM);
   }
 }

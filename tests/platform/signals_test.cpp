@@ -128,6 +128,7 @@ TEST(SignalHub, FatalSignalGivesTheTerminalBackFirst) {
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
       for (int fd = 0; fd <= 2; ++fd) dup2(pty.slave, fd);
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): the forked child of a test that runs no other thread
       setenv("TERM", "xterm-256color", 1);
       const std::string helper = std::string(TVG_TEST_HELPERS) + "/helpers/tvg_crash_helper";
       execl(helper.c_str(), helper.c_str(), how, static_cast<char*>(nullptr));

@@ -28,7 +28,8 @@ int in_child(Body body) {
 }
 
 bool is_dev_null(int fd) {
-  struct stat here {}, null {};
+  struct stat here {};
+  struct stat null {};
   return fstat(fd, &here) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(here.st_mode) && here.st_rdev == null.st_rdev;
 }
 
@@ -51,7 +52,8 @@ TEST(StdStreams, ClosedStandardDescriptorsGetDevNull) {
   EXPECT_EQ(in_child([] {
               int fds[2];
               if (pipe(fds) != 0 || dup2(fds[1], 1) < 0) return 2;
-              struct stat before {}, after {};
+              struct stat before {};
+              struct stat after {};
               fstat(1, &before);
               ensure_standard_descriptors();
               fstat(1, &after);

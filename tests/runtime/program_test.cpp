@@ -51,9 +51,9 @@ struct Harness {
   explicit Harness(ConsoleFlags flags)
       : screen(ScreenOptions{{80, 25}, !flags.output_is_console}, &terminal, &stream, music),
         program(EndServices{screen, keys, flags,
-                            [this] { events.push_back("close_all_files"); },
-                            [this] { events.push_back("stop_music"); },
-                            [this](std::chrono::milliseconds) { events.push_back("pause"); }}) {}
+                            [this] { events.emplace_back("close_all_files"); },
+                            [this] { events.emplace_back("stop_music"); },
+                            [this](std::chrono::milliseconds) { events.emplace_back("pause"); }}) {}
 };
 
 constexpr ConsoleFlags kRedirected{false, false};
@@ -122,7 +122,8 @@ TEST(EndSequence, BreakOnTheConsoleWritesBreakAndWaitsForOneKeyAfterDiscarding) 
   EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music", "pause"}));
   // The key typed before the wait was discarded; the wait took the end of the script.
   EXPECT_GE(h.keys.discards, 2);
-  std::string row1, row2;
+  std::string row1;
+  std::string row2;
   for (int c = 1; c <= 11; ++c) row1 += static_cast<char>(h.screen.cell(1, c));
   for (int c = 1; c <= 31; ++c) row2 += static_cast<char>(h.screen.cell(2, c));
   EXPECT_EQ(row1, "   1*Break*");
@@ -145,8 +146,8 @@ TEST(EndSequence, ErrorWhileClosingGivesASecondReportAndStillOneKeyWait) {
                               [&] {
                                 if (closes++ == 0) raise_runtime_error(61);
                               },
-                              [&] { h.events.push_back("stop_music"); },
-                              [&](std::chrono::milliseconds) { h.events.push_back("pause"); }});
+                              [&] { h.events.emplace_back("stop_music"); },
+                              [&](std::chrono::milliseconds) { h.events.emplace_back("pause"); }});
   const int status = program.run([](StatementSite& site) {
     site.current = Site::application_end;
     raise_runtime_error(75);

@@ -19,6 +19,7 @@ namespace tvg {
 namespace {
 
 void use_alsa_config(const std::filesystem::path& config) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): at the start of a test, before its output thread exists
   setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
   snd_config_update_free_global();  // read the new one at the next open
 }

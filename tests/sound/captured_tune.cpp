@@ -43,7 +43,7 @@ ScratchDir::~ScratchDir() {
 
 std::filesystem::path write_wav_capture_config(const std::filesystem::path& dir,
                                                const std::filesystem::path& wav) {
-  const auto config = dir / "capture.conf";
+  auto config = dir / "capture.conf";
   write_file(config, "</usr/share/alsa/alsa.conf>\n"
                      "pcm.!default {\n"
                      "  type file\n"
@@ -55,7 +55,7 @@ std::filesystem::path write_wav_capture_config(const std::filesystem::path& dir,
 }
 
 std::filesystem::path write_missing_card_config(const std::filesystem::path& dir) {
-  const auto config = dir / "missing.conf";
+  auto config = dir / "missing.conf";
   write_file(config, "</usr/share/alsa/alsa.conf>\n"
                      "pcm.!default {\n"
                      "  type hw\n"

@@ -3,11 +3,11 @@
 // the default ALSA device, here ALSA's file plugin writing a WAV file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -44,6 +44,7 @@ ProgramRun run_program(const std::filesystem::path& dir, const std::filesystem::
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): in the forked child, which has one thread
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
     execl(TVG_BINARY, TVG_BINARY, static_cast<char*>(nullptr));
     _exit(127);

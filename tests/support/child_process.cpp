@@ -4,19 +4,20 @@
 #include "support/child_process.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-
-extern char** environ;
+#include <string_view>
+#include <system_error>
 
 namespace tvg::test {
 
@@ -31,6 +32,7 @@ std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
     case ExitStatus::Kind::running: return out << "not ended by the deadline";
     case ExitStatus::Kind::exited: return out << "exit status " << status.value;
     case ExitStatus::Kind::signalled:
+      // NOLINTNEXTLINE(concurrency-mt-unsafe): only the test thread names signals
       return out << "killed by signal " << status.value << " (" << strsignal(status.value) << ")";
   }
   return out;
@@ -40,6 +42,7 @@ namespace {
 
 std::string resolve_program(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
   const char* path = std::getenv("PATH");
   std::string dirs = path ? path : "/usr/bin:/bin";
   std::size_t start = 0;
@@ -59,10 +62,8 @@ std::vector<std::string> child_environment(const ProgramSpec& spec) {
   for (const auto& entry : spec.env) wanted.push_back(entry);
 
   auto replaced = [&](std::string_view key) {
-    if (key.starts_with("LC_")) return true;
-    for (const auto& [k, v] : wanted)
-      if (k == key) return true;
-    return false;
+    return key.starts_with("LC_") ||
+           std::ranges::any_of(wanted, [key](const auto& entry) { return entry.first == key; });
   };
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
@@ -80,12 +81,16 @@ std::vector<std::string> child_environment(const ProgramSpec& spec) {
   return env;
 }
 
+// A report that cannot be written is lost: there is no one else to tell.
+void write_to_stderr(std::string_view text) {
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
 [[noreturn]] void child_fail(const char* what) {
   // Only async-signal-safe calls here.
-  const char prefix[] = "test harness: child setup failed: ";
-  (void)!write(STDERR_FILENO, prefix, sizeof prefix - 1);
-  (void)!write(STDERR_FILENO, what, std::strlen(what));
-  (void)!write(STDERR_FILENO, "\n", 1);
+  write_to_stderr("test harness: child setup failed: ");
+  write_to_stderr(what);
+  write_to_stderr("\n");
   _exit(127);
 }
 
@@ -96,9 +101,11 @@ pid_t start_child(const ProgramSpec& spec, const ChildSetup& setup) {
   const std::string program = resolve_program(spec.argv[0]);
   std::vector<std::string> env_strings = child_environment(spec);
   std::vector<char*> argv;
+  argv.reserve(spec.argv.size() + 1);
   for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  envp.reserve(env_strings.size() + 1);
   for (auto& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
   const std::string cwd = spec.cwd.string();
@@ -106,7 +113,7 @@ pid_t start_child(const ProgramSpec& spec, const ChildSetup& setup) {
   if (spec.file_size_limit) file_size.rlim_cur = file_size.rlim_max = *spec.file_size_limit;
 
   pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
   if (pid > 0) return pid;
 
   // Child.
@@ -115,7 +122,7 @@ pid_t start_child(const ProgramSpec& spec, const ChildSetup& setup) {
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
 
   if (setup.new_session && setsid() < 0) child_fail("setsid");
   if (setup.controlling_tty >= 0 && ioctl(setup.controlling_tty, TIOCSCTTY, 0) < 0)

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +13,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <csignal>
 #include <iomanip>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace tvg::test {
 
@@ -61,10 +61,10 @@ struct VTermCallbacks {
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
     auto* s = static_cast<PtySession*>(user);
     switch (prop) {
-      case VTERM_PROP_CURSORVISIBLE: s->cursor_visible_ = value->boolean; break;
-      case VTERM_PROP_CURSORBLINK: s->blink_ = value->boolean; break;
+      case VTERM_PROP_CURSORVISIBLE: s->cursor_visible_ = value->boolean != 0; break;
+      case VTERM_PROP_CURSORBLINK: s->blink_ = value->boolean != 0; break;
       case VTERM_PROP_CURSORSHAPE: s->shape_ = static_cast<CursorShape>(value->number); break;
-      case VTERM_PROP_ALTSCREEN: s->altscreen_ = value->boolean; break;
+      case VTERM_PROP_ALTSCREEN: s->altscreen_ = value->boolean != 0; break;
       default: break;
     }
     return 1;
@@ -95,13 +95,13 @@ void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 }  // namespace
 
-PtySession::PtySession(PtyOptions options) : rows_(options.rows), cols_(options.cols) {
+PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), cols_(options.cols) {
   reserve_standard_descriptors();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
   size.ws_col = static_cast<unsigned short>(cols_);
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) < 0)
-    throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    throw std::system_error(errno, std::generic_category(), "openpty");
   set_cloexec(master_);
   set_cloexec(slave_);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -151,7 +151,7 @@ PtySession::~PtySession() {
     wait_for_exit(Duration{5000});
   }
   char byte = 0;
-  (void)!write(wake_write_, &byte, 1);
+  [[maybe_unused]] const ssize_t woken = write(wake_write_, &byte, 1);  // a full pipe wakes the pump too
   pump_thread_.join();
   {
     std::lock_guard lock(mutex_);
@@ -251,7 +251,7 @@ void PtySession::send(std::string_view bytes) {
       poll(&out, 1, 1000);
       continue;
     }
-    throw std::runtime_error(std::string("write to pty: ") + std::strerror(errno));
+    throw std::system_error(errno, std::generic_category(), "write to pty");
   }
 }
 
@@ -416,7 +416,8 @@ int PtySession::bells() const {
 bool PtySession::pen_colours_default() const {
   std::lock_guard lock(mutex_);
   VTermState* state = vterm_obtain_state(vterm_);
-  VTermValue fg{}, bg{};
+  VTermValue fg{};
+  VTermValue bg{};
   vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
   vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
   return VTERM_COLOR_IS_DEFAULT_FG(&fg.color) && VTERM_COLOR_IS_DEFAULT_BG(&bg.color);

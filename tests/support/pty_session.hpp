@@ -63,7 +63,7 @@ struct ScreenSnapshot {
 
 class PtySession {
  public:
-  explicit PtySession(PtyOptions options);
+  explicit PtySession(const PtyOptions& options);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

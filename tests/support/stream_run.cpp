@@ -5,22 +5,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <csignal>
+#include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 namespace tvg::test {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
+[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
 
 int input_file(const std::string& bytes) {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
   const char* dir = std::getenv("TMPDIR");
   std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tvg-input-XXXXXX";
   int fd = mkostemp(path.data(), O_CLOEXEC);
@@ -47,9 +48,10 @@ void close_fd(int& fd) {
 StreamResult run_stream(const StreamOptions& options) {
   reserve_standard_descriptors();
   // Writes into a pipe that the program has closed must fail, not kill us.
-  signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);  // cannot fail for SIGPIPE
 
-  int in_child = -1, in_feed = -1;
+  int in_child = -1;
+  int in_feed = -1;
   if (options.input_kind == StreamOptions::InputKind::file) {
     in_child = input_file(options.input);
   } else {
@@ -59,7 +61,8 @@ StreamResult run_stream(const StreamOptions& options) {
     in_feed = p[1];
     fcntl(in_feed, F_SETFL, O_NONBLOCK);
   }
-  int out_pipe[2], err_pipe[2];
+  int out_pipe[2];
+  int err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) < 0 || pipe2(err_pipe, O_CLOEXEC) < 0) fail("pipe2");
 
   ChildSetup setup;
@@ -71,7 +74,8 @@ StreamResult run_stream(const StreamOptions& options) {
   close_fd(in_child);
   close(out_pipe[1]);
   close(err_pipe[1]);
-  int out_read = out_pipe[0], err_read = err_pipe[0];
+  int out_read = out_pipe[0];
+  int err_read = err_pipe[0];
   int notifier = open_exit_notifier(pid);
 
   StreamResult result;
@@ -85,7 +89,10 @@ StreamResult run_stream(const StreamOptions& options) {
     if (left.count() <= 0) break;
     pollfd fds[4];
     nfds_t n = 0;
-    int idx_feed = -1, idx_out = -1, idx_err = -1, idx_exit = -1;
+    int idx_feed = -1;
+    int idx_out = -1;
+    int idx_err = -1;
+    int idx_exit = -1;
     if (in_feed >= 0) { idx_feed = int(n); fds[n++] = {in_feed, POLLOUT, 0}; }
     if (out_read >= 0) { idx_out = int(n); fds[n++] = {out_read, POLLIN, 0}; }
     if (err_read >= 0) { idx_err = int(n); fds[n++] = {err_read, POLLIN, 0}; }

@@ -2,10 +2,8 @@
 // read and written as bytes with no translation.
 #include "support/temp_dir.hpp"
 
-#include <stdlib.h>
-
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -14,9 +12,10 @@
 namespace tvg::test {
 
 TempDir::TempDir() {
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/tvg-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  if (!mkdtemp(pattern.data())) throw std::system_error(errno, std::generic_category(), "mkdtemp");
   path_ = pattern;
 }
 

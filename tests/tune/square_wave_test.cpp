@@ -23,7 +23,7 @@ TEST(TickTime, FirstSamplesOfTicksAreExactCeilings) {
   }
   // 1,193,180 ticks are exactly 2048 seconds, however far into a playback.
   for (std::uint64_t k : {std::uint64_t{0}, std::uint64_t{12345}, std::uint64_t{1} << 40}) {
-    EXPECT_EQ(first_sample_of_tick(k + 1193180, 48000), first_sample_of_tick(k, 48000) + 2048 * 48000);
+    EXPECT_EQ(first_sample_of_tick(k + 1193180, 48000), first_sample_of_tick(k, 48000) + std::uint64_t{2048} * 48000);
   }
 }
 

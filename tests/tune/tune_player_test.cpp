@@ -81,15 +81,15 @@ TEST(TunePlayer, LongerTextThanTheQueueWaitsForRoomAndSoundsEachNoteOnce) {
     p.output->step();
     if (!p.output->engine().playing()) break;
     const std::uint16_t divisor = p.output->engine().divisor();
-    if (runs.empty() || runs.back().first != divisor) runs.push_back({divisor, 0});
+    if (runs.empty() || runs.back().first != divisor) runs.emplace_back(divisor, 0);
     ++runs.back().second;
   }
   ASSERT_TRUE(flow.finish());
   EXPECT_FALSE(flow.error());
   std::vector<std::pair<std::uint16_t, int>> expected{{18, 18}};
   for (int i = 0; i < 25; ++i) {
-    expected.push_back({1139, 15});
-    expected.push_back({18, 1});
+    expected.emplace_back(1139, 15);
+    expected.emplace_back(18, 1);
   }
   EXPECT_EQ(runs, expected);
 }
