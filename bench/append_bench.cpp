@@ -44,7 +44,9 @@ class CountingFileSystem final : public tvg::FileSystem {
   }
   int seek(tvg::FileHandle handle, std::uint64_t offset) override { return real_.seek(handle, offset); }
   int sync(tvg::FileHandle handle) override { return real_.sync(handle); }
-  int truncate(tvg::FileHandle handle, std::uint64_t length) override { return real_.truncate(handle, length); }
+  int truncate(tvg::FileHandle handle, std::uint64_t length) override {
+    return real_.truncate(handle, length);
+  }
   int close(tvg::FileHandle handle) override { return real_.close(handle); }
 
  private:
@@ -101,9 +103,11 @@ int main(int argc, char** argv) {
   try {
     for (const char* file : {"/EMPTY.APP", "/BIG.APP"}) {
       std::FILE* created = std::fopen((directory + file).c_str(), "wb");
-      if (created == nullptr || std::fclose(created) != 0) throw std::runtime_error("cannot create the answer files");
+      if (created == nullptr || std::fclose(created) != 0)
+        throw std::runtime_error("cannot create the answer files");
     }
-    if (::truncate((directory + "/BIG.APP").c_str(), kGiB) != 0) throw std::runtime_error("cannot make 1 GiB");
+    if (::truncate((directory + "/BIG.APP").c_str(), kGiB) != 0)
+      throw std::runtime_error("cannot make 1 GiB");
 
     measure(directory, "EMPTY.APP", 0, 10);  // warm-up
     const Figures small = measure(directory, "EMPTY.APP", 0, kRounds);
@@ -112,12 +116,12 @@ int main(int argc, char** argv) {
     std::printf("%-28s %14s %22s %18s\n", "answer file", "open (us)", "whole append (us)", "bytes searched");
     std::printf("%-28s %14.1f %22.1f %18.0f\n", "empty", small.open_microseconds, small.append_microseconds,
                 small.bytes_read_per_open);
-    std::printf("%-28s %14.1f %22.1f %18.0f\n", "1 GiB sparse", large.open_microseconds, large.append_microseconds,
-                large.bytes_read_per_open);
+    std::printf("%-28s %14.1f %22.1f %18.0f\n", "1 GiB sparse", large.open_microseconds,
+                large.append_microseconds, large.bytes_read_per_open);
   } catch (const tvg::RuntimeError& error) {
     // A report that stderr cannot take has nowhere else to go.
     (void)std::fprintf(stderr, "append_bench: run-time error %d: %s\n", error.number,
-                 std::string(tvg::error_message(error.number)).c_str());
+                       std::string(tvg::error_message(error.number)).c_str());
     status = 1;
   } catch (const std::exception& error) {
     (void)std::fprintf(stderr, "append_bench: %s\n", error.what());

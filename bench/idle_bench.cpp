@@ -41,7 +41,8 @@ ThreadCounters counters_of(pid_t pid) {
     std::ifstream status(task.path() / "status");
     std::string line;
     while (std::getline(status, line)) {
-      if (line.find("ctxt_switches:") != std::string::npos) total.switches += std::stol(line.substr(line.find(':') + 1));
+      if (line.find("ctxt_switches:") != std::string::npos)
+        total.switches += std::stol(line.substr(line.find(':') + 1));
     }
   }
   return total;
@@ -62,7 +63,8 @@ bool read_until(int fd, const std::string& wanted, std::string& seen, std::chron
 }  // namespace
 
 int main() {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tvg-idle-" + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tvg-idle-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   // No sound device: the silent output keeps the tune's time, as on a machine without sound.
   std::ofstream(dir / "asound.conf") << "</usr/share/alsa/alsa.conf>\npcm.!default { type hw card 99 }\n";
@@ -105,7 +107,8 @@ int main() {
   std::printf("%-44s %12.2f\n", "start to prompt, wall (s)", to_prompt);
   std::printf("%-44s %12.3f\n", "CPU while idle for 10 s (s)", after.cpu_seconds - before.cpu_seconds);
   std::printf("%-44s %12ld\n", "context switches while idle for 10 s", after.switches - before.switches);
-  std::printf("%-44s %12.1f\n", "peak resident memory of the run (MB)", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("%-44s %12.1f\n", "peak resident memory of the run (MB)",
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
   std::printf("%-44s %12d\n", "exit status", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return 0;
 }

@@ -32,11 +32,11 @@ std::string blocks(std::string_view drawing) {
   std::string out;
   for (char c : drawing) {
     switch (c) {
-      case '#': out += '\xdb'; break;  // full block
-      case ',': out += '\xdc'; break;  // lower half
-      case '[': out += '\xdd'; break;  // left half
-      case ']': out += '\xde'; break;  // right half
-      case '\'': out += '\xdf'; break; // upper half
+      case '#': out += '\xdb'; break;   // full block
+      case ',': out += '\xdc'; break;   // lower half
+      case '[': out += '\xdd'; break;   // left half
+      case ']': out += '\xde'; break;   // right half
+      case '\'': out += '\xdf'; break;  // upper half
       default: out += ' ';
     }
   }
@@ -104,10 +104,11 @@ void echo_figure() {
     screen.set_cursor_shape(tvg::CursorShape::underline);
     screen.present();
   }
-  std::printf("echo of a typed ASCII character at the end of the line: %.2f bytes, %.2f writes per key "
-              "(aim: 1 write, <= 4 bytes)\n",
-              static_cast<double>(terminal.bytes) / static_cast<double>(typed.size()),
-              static_cast<double>(terminal.writes) / static_cast<double>(typed.size()));
+  std::printf(
+      "echo of a typed ASCII character at the end of the line: %.2f bytes, %.2f writes per key "
+      "(aim: 1 write, <= 4 bytes)\n",
+      static_cast<double>(terminal.bytes) / static_cast<double>(typed.size()),
+      static_cast<double>(terminal.writes) / static_cast<double>(typed.size()));
 }
 
 void scroll_figure() {
@@ -125,8 +126,8 @@ void scroll_figure() {
   terminal.bytes = 0;
   terminal.writes = 0;
   screen.print_line(complaint);
-  std::printf("complaint row printed at the window's bottom (scrolls): %zu bytes in %d writes\n", terminal.bytes,
-              terminal.writes);
+  std::printf("complaint row printed at the window's bottom (scrolls): %zu bytes in %d writes\n",
+              terminal.bytes, terminal.writes);
 }
 
 template <typename F>
@@ -149,8 +150,8 @@ void time_figures() {
   });
   const double redraw = microseconds_per(2000, [&](int) { screen.redraw(25, 80); });
   const double menu = microseconds_per(500, [&](int) { draw_menu(screen); });
-  std::printf("renderer time: %.2f us per echoed key, %.1f us per full redraw, %.1f us per menu drawing\n", echo,
-              redraw, menu);
+  std::printf("renderer time: %.2f us per echoed key, %.1f us per full redraw, %.1f us per menu drawing\n",
+              echo, redraw, menu);
 }
 
 }  // namespace

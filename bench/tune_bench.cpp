@@ -30,7 +30,9 @@ namespace {
 using namespace tvg;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kTune = "T180 o2 P2 P8 L8 GGG L2 E-" "P24 P8 L8 FFF L2 D";
+constexpr const char* kTune =
+    "T180 o2 P2 P8 L8 GGG L2 E-"
+    "P24 P8 L8 FFF L2 D";
 constexpr double kTickNs = 1e9 * kCyclesPerTick / kToneClockHz;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -49,7 +51,8 @@ double cpu_seconds_of(pid_t pid) {
 }
 
 void cpu_share_of_a_run() {
-  std::printf("Whole run, start to menu prompt (the program in stream mode, sound as this machine has it):\n");
+  std::printf(
+      "Whole run, start to menu prompt (the program in stream mode, sound as this machine has it):\n");
   int to_child[2];
   int from_child[2];
   if (pipe(to_child) != 0 || pipe(from_child) != 0) return;
@@ -105,8 +108,9 @@ void cpu_share_of_a_run() {
 
 struct ChangeErrors {
   std::size_t changes = 0;
-  std::int64_t largest_samples = 0;  // rendered change sample minus the first sample at or after the ideal instant
-  double largest_fraction = 0;       // rendered change sample minus the ideal instant, in samples
+  std::int64_t largest_samples =
+      0;                        // rendered change sample minus the first sample at or after the ideal instant
+  double largest_fraction = 0;  // rendered change sample minus the ideal instant, in samples
   std::uint64_t samples = 0;
 };
 
@@ -165,8 +169,7 @@ ChangeErrors tone_change_errors(const std::string& text, int repeat, std::uint32
       if (silent == was_silent) continue;
       was_silent = silent;
       // The entry that begins here is the latest one started at or before it.
-      while (next + 1 < starts.size() &&
-             first_sample_of_tick(starts[next + 1].first, rate) <= sample) {
+      while (next + 1 < starts.size() && first_sample_of_tick(starts[next + 1].first, rate) <= sample) {
         ++next;
       }
       const double ideal = static_cast<double>(starts[next].first) * kCyclesPerTick * rate / kToneClockHz;
@@ -197,11 +200,12 @@ void tone_change_accuracy() {
     for (const std::uint32_t rate : {44100U, 48000U}) {
       const auto start = Clock::now();
       const ChangeErrors e = tone_change_errors(stream.text, stream.repeat, rate);
-      std::printf("  %-31s at %u Hz: %zu changes over %.1f s of sound, largest error %lld samples "
-                  "(aim: 0), rendered change at most %.4f samples after the ideal instant; "
-                  "rendered in %.3f s\n",
-                  stream.name, rate, e.changes, static_cast<double>(e.samples) / rate,
-                  static_cast<long long>(e.largest_samples), e.largest_fraction, seconds(Clock::now() - start));
+      std::printf(
+          "  %-31s at %u Hz: %zu changes over %.1f s of sound, largest error %lld samples "
+          "(aim: 0), rendered change at most %.4f samples after the ideal instant; "
+          "rendered in %.3f s\n",
+          stream.name, rate, e.changes, static_cast<double>(e.samples) / rate,
+          static_cast<long long>(e.largest_samples), e.largest_fraction, seconds(Clock::now() - start));
     }
   }
 }
@@ -227,9 +231,10 @@ void silent_output_timing() {
                                static_cast<double>(tick_start_ns(1596));
     const double clear_late = static_cast<double>(std::chrono::nanoseconds(cleared).count()) -
                               static_cast<double>(tick_start_ns(2006));
-    std::printf("  run %d: play_music returned %.1f us after tick 1596 began (%.3f ticks; aim: within 1), "
-                "busy cleared %.1f us after tick 2006 began (%.3f ticks)\n",
-                run, return_late / 1e3, return_late / kTickNs, clear_late / 1e3, clear_late / kTickNs);
+    std::printf(
+        "  run %d: play_music returned %.1f us after tick 1596 began (%.3f ticks; aim: within 1), "
+        "busy cleared %.1f us after tick 2006 began (%.3f ticks)\n",
+        run, return_late / 1e3, return_late / kTickNs, clear_late / 1e3, clear_late / kTickNs);
   }
 }
 

@@ -28,15 +28,17 @@ void check_key(const Key& key) {
     case Key::Kind::byte:
       FUZZ_CHECK(key.name == tvg::KeyName::none, "a byte key has no name");
       // Keypad keys come as their bytes with Shift or Ctrl; Alt is the usual.
-      FUZZ_CHECK((key.mods & ~(tvg::mods::shift | tvg::mods::alt | tvg::mods::ctrl)) == 0, "known modifiers only");
+      FUZZ_CHECK((key.mods & ~(tvg::mods::shift | tvg::mods::alt | tvg::mods::ctrl)) == 0,
+                 "known modifiers only");
       break;
     case Key::Kind::named:
-      FUZZ_CHECK(key.name != tvg::KeyName::none && key.name <= tvg::KeyName::f12, "a named key has a known name");
+      FUZZ_CHECK(key.name != tvg::KeyName::none && key.name <= tvg::KeyName::f12,
+                 "a named key has a known name");
       FUZZ_CHECK(key.byte == 0, "a named key has no byte");
-      FUZZ_CHECK((key.mods & ~(tvg::mods::shift | tvg::mods::alt | tvg::mods::ctrl)) == 0, "known modifiers only");
+      FUZZ_CHECK((key.mods & ~(tvg::mods::shift | tvg::mods::alt | tvg::mods::ctrl)) == 0,
+                 "known modifiers only");
       break;
-    default:
-      FUZZ_CHECK(false, "the decoder makes byte and named keys only");
+    default: FUZZ_CHECK(false, "the decoder makes byte and named keys only");
   }
 }
 

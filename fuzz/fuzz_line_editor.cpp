@@ -44,14 +44,17 @@ struct NoMusic : tvg::MusicGate {
   void wait_while_music_busy() override {}
 };
 
-constexpr tvg::Geometry kGeometries[] = {{80, 25}, {80, 25}, {40, 25}, {20, 5}, {16, 3}, {8, 2}, {1, 2}, {79, 24}};
+constexpr tvg::Geometry kGeometries[] = {{80, 25}, {80, 25}, {40, 25}, {20, 5},
+                                         {16, 3},  {8, 2},   {1, 2},   {79, 24}};
 
 // The cell count of the text window (the rows above the last).
 int window_cells(const Screen& screen) { return screen.geometry().width * (screen.geometry().height - 1); }
 
 // The cursor as a cell index from the top left (the pending wrap counts as
 // the next row's first cell).
-int cursor_cell(const Screen& screen) { return (screen.row() - 1) * screen.geometry().width + screen.column() - 1; }
+int cursor_cell(const Screen& screen) {
+  return (screen.row() - 1) * screen.geometry().width + screen.column() - 1;
+}
 
 void check_cursor(const Screen& screen) {
   const tvg::Geometry& g = screen.geometry();
@@ -187,11 +190,13 @@ void check_echo(const Screen& screen, int start, const LineEditor::Result& resul
   const int end = start + static_cast<int>(result.line.size());
   for (int cell = start; cell < window_cells(screen); ++cell) {
     const std::uint8_t want = cell < end ? static_cast<std::uint8_t>(result.line[cell - start]) : ' ';
-    FUZZ_CHECK(screen.cell(cell / g.width + 1, cell % g.width + 1) == want, "the echo on the screen is the line");
+    FUZZ_CHECK(screen.cell(cell / g.width + 1, cell % g.width + 1) == want,
+               "the echo on the screen is the line");
   }
   const int at = cursor_cell(screen);
   FUZZ_CHECK(at >= start && at <= end, "the cursor ends within the line");
-  if (result.ending != LineEditor::Ending::enter) FUZZ_CHECK(at == end, "break and end of input end after the line");
+  if (result.ending != LineEditor::Ending::enter)
+    FUZZ_CHECK(at == end, "break and end of input end after the line");
 }
 
 }  // namespace
@@ -253,8 +258,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(result.line.size() <= LineEditor::max_length, "a line of at most 255 bytes");
     for (const char c : result.line) {
-      FUZZ_CHECK(tvg::action_for_key(Key::of_byte(static_cast<std::uint8_t>(c)), redirected) == EditAction::type,
-                 "the line holds typed characters only");
+      FUZZ_CHECK(
+          tvg::action_for_key(Key::of_byte(static_cast<std::uint8_t>(c)), redirected) == EditAction::type,
+          "the line holds typed characters only");
     }
     FUZZ_CHECK(tvg::action_for_key(keys.last_key(), redirected) == ending_action(result.ending),
                "the line ends at the key that ends it");

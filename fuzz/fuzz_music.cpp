@@ -44,7 +44,8 @@ struct Player {
       FUZZ_CHECK(entry->kind == EntryKind::sounding || entry->kind == EntryKind::gap, "entry kind");
       FUZZ_CHECK(entry->duration >= 1, "an entry lasts at least one tick");
       FUZZ_CHECK(entry->divisor >= 1, "a divisor is never 0");
-      FUZZ_CHECK(entry->kind == EntryKind::sounding || entry->divisor == tvg::kSilentDivisor, "a gap is silent");
+      FUZZ_CHECK(entry->kind == EntryKind::sounding || entry->divisor == tvg::kSilentDivisor,
+                 "a gap is silent");
       entries.push_back(*entry);
     }
   }

@@ -1,13 +1,13 @@
 // Builds the real host (terminal or standard streams, keys, signals, sound,
 // files), runs the program through its start-up and end sequence, gives the
 // terminal back, and returns the exit status.
+#include <unistd.h>
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <unistd.h>
 
 #include "app/flow.hpp"
 #include "console/line_input.hpp"
@@ -93,11 +93,11 @@ int run() {
   FileChannels files(file_system);
   LineInput input(screen, *keys, flags);
 
-  Program program(EndServices{
-      screen, *keys, flags, [&files] { files.close_all_files(); }, [&tune] { tune.stop_music(); },
-      [terminal_keys](std::chrono::milliseconds pause) {
-        if (terminal_keys) terminal_keys->pause_for(pause);
-      }});
+  Program program(EndServices{screen, *keys, flags, [&files] { files.close_all_files(); },
+                              [&tune] { tune.stop_music(); },
+                              [terminal_keys](std::chrono::milliseconds pause) {
+                                if (terminal_keys) terminal_keys->pause_for(pause);
+                              }});
 
   tune.init_music();
   Flow flow(screen, input, files, tune, default_flow_settings());

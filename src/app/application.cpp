@@ -70,7 +70,8 @@ void Flow::apply(StatementSite& site) {
       case Step::Kind::ask:
         for (int field = step.first; field <= step.last; ++field) {
           site.current = question_site(field);
-          record[static_cast<std::size_t>(field)] = input_.input_text(kQuestions[static_cast<std::size_t>(field)].prompt);
+          record[static_cast<std::size_t>(field)] =
+              input_.input_text(kQuestions[static_cast<std::size_t>(field)].prompt);
         }
         break;
     }

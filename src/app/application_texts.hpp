@@ -59,11 +59,25 @@ struct Question {
 
 // The application record's fields, in question order.
 enum Field {
-  handle, real_name, other_aliases, email_address, years_in_scene, top_boards,
-  hours_online_weekly, runs_board, distro_site,
-  courier, coder, ansi_artist, graphics, music, supplier,
-  megs_held, willing_to_share,
-  law_enforcement_relation, would_turn_in,
+  handle,
+  real_name,
+  other_aliases,
+  email_address,
+  years_in_scene,
+  top_boards,
+  hours_online_weekly,
+  runs_board,
+  distro_site,
+  courier,
+  coder,
+  ansi_artist,
+  graphics,
+  music,
+  supplier,
+  megs_held,
+  willing_to_share,
+  law_enforcement_relation,
+  would_turn_in,
   field_count,
 };
 

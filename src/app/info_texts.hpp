@@ -35,8 +35,9 @@ inline constexpr std::array<ScreenRow, 24> kRows{{
     {0, "because the groups been going through some changes, mainly because most of"},
     {0, "the newly attained members have been total bums, and have been dropped, as"},
     {0, "you can see by the updated roster above...."},
-    {8, "If you plan to apply for TVG, at least plan to do group, cause I'm sick of people applying just for "
-        "the hell of it when they"},
+    {8,
+     "If you plan to apply for TVG, at least plan to do group, cause I'm sick of people applying just for "
+     "the hell of it when they"},
     {0, "can't do shit. (No offense to the people who can.)"},
 }};
 

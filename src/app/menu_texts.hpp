@@ -16,20 +16,25 @@ inline constexpr std::string_view kTuneSecond = "P24 P8 L8 FFF L2 D";
 // '[' left half, ']' right half. Letters stand in columns 29-35, 37-42 and
 // 44-51 of the console.
 inline constexpr std::array<std::string_view, 5> kLogoGrid{
-    "mmmmmm m    m  mmmmmm",
-    "]ww##ww #    # ##wwwww[",
-    "]  ##   ][  ][ ##  mmmm",
-    "]  ##    ]##[  ##mmm##[",
-    "w  ww     ww    wwwwww",
+    "mmmmmm m    m  mmmmmm",   "]ww##ww #    # ##wwwww[", "]  ##   ][  ][ ##  mmmm",
+    "]  ##    ]##[  ##mmm##[", "w  ww     ww    wwwwww",
 };
 inline constexpr std::array<int, 5> kLogoBlanks{29, 28, 28, 28, 28};
 
 // CP437 bytes of the menu's glyphs.
-inline constexpr std::string_view kRow6 = "TR\x92" "NSPORTERS o\x9F";
-inline constexpr std::string_view kRow7 = "+ V\xAD" "NTAGE G\x92" "M\xEE" "S +";
+inline constexpr std::string_view kRow6 =
+    "TR\x92"
+    "NSPORTERS o\x9F";
+inline constexpr std::string_view kRow7 =
+    "+ V\xAD"
+    "NTAGE G\x92"
+    "M\xEE"
+    "S +";
 inline constexpr std::string_view kBoxTop =
     "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB";
-inline constexpr std::string_view kBoxMiddle = "\xCC" "TVG Ifomation system\xB9";
+inline constexpr std::string_view kBoxMiddle =
+    "\xCC"
+    "TVG Ifomation system\xB9";
 inline constexpr std::string_view kBoxBottom =
     "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC";
 

@@ -40,8 +40,10 @@ std::size_t skip_item_blanks(std::string_view line, std::size_t pos) {
 int digit_value(char c, int radix) {
   int v = -1;
   c = upper(c);
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
   return v < radix ? v : -1;
 }
 
@@ -50,9 +52,18 @@ int digit_value(char c, int radix) {
 int radix_prefix(std::string_view line, std::size_t pos, std::size_t& digits_from) {
   if (pos + 1 >= line.size()) return 0;
   const char next = upper(line[pos + 1]);
-  if (next == 'H') { digits_from = pos + 2; return 16; }
-  if (next == 'O') { digits_from = pos + 2; return 8; }
-  if (is_digit(next)) { digits_from = pos + 1; return 8; }
+  if (next == 'H') {
+    digits_from = pos + 2;
+    return 16;
+  }
+  if (next == 'O') {
+    digits_from = pos + 2;
+    return 8;
+  }
+  if (is_digit(next)) {
+    digits_from = pos + 1;
+    return 8;
+  }
   return 0;
 }
 
@@ -73,9 +84,7 @@ NumberItem read_radix_number(std::string_view line, std::size_t pos, int radix) 
   if (pos < line.size()) {
     switch (line[pos]) {
       case '!':
-      case '#':
-        ++pos;
-        break;
+      case '#': ++pos; break;
       case '%':
         if (value < -32768 || value > 32767) raise_runtime_error(kTypeMismatch);
         ++pos;
@@ -84,8 +93,7 @@ NumberItem read_radix_number(std::string_view line, std::size_t pos, int radix) 
         value = static_cast<std::int32_t>(bits32);
         ++pos;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   return {static_cast<float>(value), pos};
@@ -152,8 +160,8 @@ NumberItem read_decimal_number(std::string_view line, std::size_t pos) {
     ++pos;
   } else if (c == '%' || c == '&') {
     const bool integer_written = !point && !exponent;
-    const std::uint64_t limit = c == '%' ? (negative ? 32768u : 32767u)
-                                         : (negative ? 2147483648u : 2147483647u);
+    const std::uint64_t limit =
+        c == '%' ? (negative ? 32768u : 32767u) : (negative ? 2147483648u : 2147483647u);
     if (!integer_written || scale > 0 || mantissa > limit) raise_runtime_error(kTypeMismatch);
     ++pos;
   }
@@ -205,8 +213,7 @@ TextItem read_text_item(std::string_view line, std::size_t pos) {
   }
 }
 
-std::optional<std::vector<ItemValue>> match_items(std::string_view line,
-                                                  std::span<const ItemKind> kinds) {
+std::optional<std::vector<ItemValue>> match_items(std::string_view line, std::span<const ItemKind> kinds) {
   std::vector<ItemValue> values;
   values.reserve(kinds.size());
   std::size_t pos = 0;

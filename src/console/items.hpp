@@ -42,7 +42,6 @@ TextItem read_text_item(std::string_view line, std::size_t pos);
 // Splits the whole line into one item of each kind in order, separated by
 // commas, with only blanks after the last. nullopt when the line does not
 // match. Conversion errors are raised as run-time errors, left to right.
-std::optional<std::vector<ItemValue>> match_items(std::string_view line,
-                                                  std::span<const ItemKind> kinds);
+std::optional<std::vector<ItemValue>> match_items(std::string_view line, std::span<const ItemKind> kinds);
 
 }  // namespace tvg

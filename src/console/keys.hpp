@@ -9,11 +9,30 @@ namespace tvg {
 
 enum class KeyName : std::uint8_t {
   none,
-  up, down, left, right,
-  home, end, insert, del, page_up, page_down,
+  up,
+  down,
+  left,
+  right,
+  home,
+  end,
+  insert,
+  del,
+  page_up,
+  page_down,
   tab,           // only with a modifier (Shift-Tab); plain Tab is the byte 09
   print_screen,  // Ctrl-PrtSc
-  f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+  f1,
+  f2,
+  f3,
+  f4,
+  f5,
+  f6,
+  f7,
+  f8,
+  f9,
+  f10,
+  f11,
+  f12,
 };
 
 namespace mods {
@@ -34,7 +53,9 @@ struct Key {
   KeyName name = KeyName::none;
   std::uint8_t mods = 0;
 
-  static constexpr Key of_byte(std::uint8_t b, std::uint8_t m = 0) { return {Kind::byte, b, KeyName::none, m}; }
+  static constexpr Key of_byte(std::uint8_t b, std::uint8_t m = 0) {
+    return {Kind::byte, b, KeyName::none, m};
+  }
   static constexpr Key of_name(KeyName n, std::uint8_t m = 0) { return {Kind::named, 0, n, m}; }
   friend constexpr bool operator==(const Key&, const Key&) = default;
 };

@@ -101,9 +101,8 @@ EditAction action_for_named(KeyName name, std::uint8_t modifiers) {
   // Shift changes nothing on the navigation keys (Shift-Tab is its own row).
   const std::uint8_t effective =
       name == KeyName::tab ? modifiers : static_cast<std::uint8_t>(modifiers & ~mods::shift);
-  const auto* row = std::find_if(kNamedKeys.begin(), kNamedKeys.end(), [&](const NamedRow& r) {
-    return r.name == name && r.mods == effective;
-  });
+  const auto* row = std::find_if(kNamedKeys.begin(), kNamedKeys.end(),
+                                 [&](const NamedRow& r) { return r.name == name && r.mods == effective; });
   return row != kNamedKeys.end() ? row->action : EditAction::nothing;
 }
 
@@ -119,10 +118,8 @@ bool ends_insert_mode(EditAction action) {
     case EditAction::word_left:
     case EditAction::word_right:
     case EditAction::erase_to_end:
-    case EditAction::erase_line:
-      return true;
-    default:
-      return false;
+    case EditAction::erase_line: return true;
+    default: return false;
   }
 }
 
@@ -130,12 +127,9 @@ bool ends_insert_mode(EditAction action) {
 
 EditAction action_for_key(const Key& key, bool redirected) {
   switch (key.kind) {
-    case Key::Kind::break_key:
-      return EditAction::break_key;
-    case Key::Kind::end_of_input:
-      return EditAction::end_of_input;
-    case Key::Kind::named:
-      return action_for_named(key.name, key.mods);
+    case Key::Kind::break_key: return EditAction::break_key;
+    case Key::Kind::end_of_input: return EditAction::end_of_input;
+    case Key::Kind::named: return action_for_named(key.name, key.mods);
     case Key::Kind::byte:
       if ((key.mods & mods::alt) != 0) return action_for_alt_byte(key.byte);
       return action_for_byte(key.byte, redirected);
@@ -175,8 +169,7 @@ LineEditor::Result LineEditor::read_line() {
 
     if (ends_insert_mode(action)) insert_ = false;
     switch (action) {
-      case EditAction::enter:
-        return {Ending::enter, std::move(line_)};
+      case EditAction::enter: return {Ending::enter, std::move(line_)};
       case EditAction::break_key:
       case EditAction::end_of_input:
         // The cursor goes after the typed text, where the program's end
@@ -187,11 +180,8 @@ LineEditor::Result LineEditor::read_line() {
           }
         }
         edit_ = line_.size();
-        return {action == EditAction::break_key ? Ending::break_key : Ending::end_of_input,
-                std::move(line_)};
-      default:
-        act(action);
-        break;
+        return {action == EditAction::break_key ? Ending::break_key : Ending::end_of_input, std::move(line_)};
+      default: act(action); break;
     }
   }
 }
@@ -212,15 +202,13 @@ void LineEditor::act(EditAction action) {
       if (edit_ > 0) move_to(edit_ - 1);
       break;
     case EditAction::right:
-      if (edit_ < line_.size()) move_to(edit_ + 1);
-      else enter_characters(" ");
+      if (edit_ < line_.size())
+        move_to(edit_ + 1);
+      else
+        enter_characters(" ");
       break;
-    case EditAction::home:
-      move_to(0);
-      break;
-    case EditAction::end:
-      move_to(line_.size());
-      break;
+    case EditAction::home: move_to(0); break;
+    case EditAction::end: move_to(line_.size()); break;
     case EditAction::word_left: {
       std::size_t p = edit_;
       while (p > 0 && !is_word_byte(line_[p - 1])) --p;
@@ -250,18 +238,10 @@ void LineEditor::act(EditAction action) {
         redraw_from(0, old_length);
       }
       break;
-    case EditAction::toggle_insert:
-      insert_ = !insert_;
-      break;
-    case EditAction::tab:
-      enter_characters(std::string(8 - edit_ % 8, ' '));
-      break;
-    case EditAction::toggle_key_numbers:
-      screen_.toggle_key_number_flag();
-      break;
-    case EditAction::beep:
-      screen_.beep();
-      break;
+    case EditAction::toggle_insert: insert_ = !insert_; break;
+    case EditAction::tab: enter_characters(std::string(8 - edit_ % 8, ' ')); break;
+    case EditAction::toggle_key_numbers: screen_.toggle_key_number_flag(); break;
+    case EditAction::beep: screen_.beep(); break;
     default:  // insert_off (already done), nothing
       break;
   }

@@ -13,9 +13,9 @@ namespace tvg {
 
 // What a key does in the editor.
 enum class EditAction : std::uint8_t {
-  type,                // the key's byte is a typed character
-  enter,               // end the line
-  insert_off,          // Ctrl-J: nothing but insert mode off
+  type,        // the key's byte is a typed character
+  enter,       // end the line
+  insert_off,  // Ctrl-J: nothing but insert mode off
   backspace,
   del,
   left,
@@ -30,10 +30,10 @@ enum class EditAction : std::uint8_t {
   tab,
   toggle_key_numbers,  // Ctrl-T
   break_key,
-  beep,                // beep, nothing else
-  nothing,             // no action, no beep (it still ends a typed batch)
-  discard,             // the key is dropped as if it had not come
-  end_of_input,        // redirected standard input has ended
+  beep,          // beep, nothing else
+  nothing,       // no action, no beep (it still ends a typed batch)
+  discard,       // the key is dropped as if it had not come
+  end_of_input,  // redirected standard input has ended
 };
 
 // The key table. `redirected` is true when the key is a byte read from

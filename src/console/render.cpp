@@ -94,8 +94,8 @@ std::string move_bytes(Cursor from, int row, int column) {
 }
 
 struct Limits {
-  int width, height;              // the frame
-  int rows, columns;              // the part of the frame the terminal shows
+  int width, height;  // the frame
+  int rows, columns;  // the part of the frame the terminal shows
   int terminal_rows, terminal_columns;
 };
 
@@ -248,8 +248,8 @@ struct Painting {
 };
 
 // Paints every shown row of `next` over `cells`, after `prefix`.
-Painting paint_frame(const Limits& limits, const RenderOptions& options, const Frame& next, std::string prefix,
-                     std::vector<std::uint16_t> cells, Cursor cursor) {
+Painting paint_frame(const Limits& limits, const RenderOptions& options, const Frame& next,
+                     std::string prefix, std::vector<std::uint16_t> cells, Cursor cursor) {
   Painting result{std::move(prefix), std::move(cells), cursor};
   const std::vector<std::uint16_t> blank_row(static_cast<std::size_t>(limits.width), kBlank);
   for (int r = 1; r <= limits.rows; ++r) {
@@ -263,9 +263,9 @@ Painting paint_frame(const Limits& limits, const RenderOptions& options, const F
     if (options.erase_fills_background &&
         bytes.size() > 3 + glyph_bytes_of_row(target, limits.columns, options.utf8)) {
       // Alternative: erase the whole row first, then paint it from blank.
-      std::string erased = move_bytes(result.cursor, r, 1) +
-                           (limits.terminal_columns == limits.columns ? std::string("\x1b[K")
-                                                                      : erase_cells(limits.columns));
+      std::string erased =
+          move_bytes(result.cursor, r, 1) +
+          (limits.terminal_columns == limits.columns ? std::string("\x1b[K") : erase_cells(limits.columns));
       Cursor after_erased;
       erased += RowPainter(limits, options, r, blank_row.data(), target).paint(Cursor{r, 1}, after_erased);
       if (erased.size() < bytes.size()) {
@@ -288,7 +288,8 @@ std::string cursor_shape_bytes(CursorShape shape, bool decscusr) {
 }  // namespace
 
 Frame::Frame(Geometry size)
-    : geometry(size), cells(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0x20) {}
+    : geometry(size),
+      cells(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0x20) {}
 
 void append_glyph(std::string& out, std::uint8_t byte, bool utf8) {
   if (utf8) {
@@ -309,7 +310,11 @@ void append_glyph(std::string& out, std::uint8_t byte, bool utf8) {
 std::string render(TerminalView& view, const Frame& next, int scrolled_rows, const RenderOptions& options) {
   const int width = next.geometry.width;
   const int height = next.geometry.height;
-  Limits limits{width, height, 0, 0, options.terminal_rows > 0 ? options.terminal_rows : height,
+  Limits limits{width,
+                height,
+                0,
+                0,
+                options.terminal_rows > 0 ? options.terminal_rows : height,
                 options.terminal_columns > 0 ? options.terminal_columns : width};
   limits.rows = std::min(height, limits.terminal_rows);
   limits.columns = std::min(width, limits.terminal_columns);
@@ -355,7 +360,8 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   // Erase the whole display first, where the display is no larger than the frame.
   std::size_t least_after_erase = 4;
   for (int r = 1; r <= limits.rows && least_after_erase < best.bytes.size(); ++r) {
-    least_after_erase += glyph_bytes_of_row(next.cells.data() + static_cast<std::ptrdiff_t>(r - 1) * width, limits.columns, options.utf8);
+    least_after_erase += glyph_bytes_of_row(next.cells.data() + static_cast<std::ptrdiff_t>(r - 1) * width,
+                                            limits.columns, options.utf8);
   }
   if (options.erase_fills_background && limits.terminal_rows <= height && limits.terminal_columns <= width &&
       least_after_erase < best.bytes.size()) {
@@ -378,7 +384,8 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   if (cursor.known() && cursor.row == cursor_row && cursor.column < cursor_column) {
     // Rewriting the cells passed over may be shorter than a move.
     std::string rewrite;
-    for (int c = cursor.column; c < cursor_column; ++c) append_glyph(rewrite, next.at(cursor_row, c), options.utf8);
+    for (int c = cursor.column; c < cursor_column; ++c)
+      append_glyph(rewrite, next.at(cursor_row, c), options.utf8);
     keep_shorter(placement, std::move(rewrite));
   }
   out += placement;

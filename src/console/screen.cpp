@@ -20,7 +20,8 @@ Geometry usable(Geometry g) {
   // A size of 0 is a terminal that could not tell: the standard console.
   // A text window needs at least one row above the last row.
   const Geometry standard;
-  return Geometry{g.width > 0 ? g.width : standard.width, g.height > 0 ? std::max(g.height, 2) : standard.height};
+  return Geometry{g.width > 0 ? g.width : standard.width,
+                  g.height > 0 ? std::max(g.height, 2) : standard.height};
 }
 
 RenderOptions render_options_of(const ScreenOptions& o) {
@@ -37,7 +38,11 @@ RenderOptions render_options_of(const ScreenOptions& o) {
 
 struct Screen::Impl {
   Impl(const ScreenOptions& o, TerminalSink* t, StreamSink* s, MusicGate& m)
-      : options(o), terminal(t), stream(s), music(m), frame(usable(o.geometry)),
+      : options(o),
+        terminal(t),
+        stream(s),
+        music(m),
+        frame(usable(o.geometry)),
         render_options(render_options_of(o)) {
     options.geometry = frame.geometry;
   }
@@ -53,7 +58,7 @@ struct Screen::Impl {
   std::uint8_t stream_column = 1;  // 8-bit, as the stream mode counts it
   bool echo_to_screen = false;
   bool key_numbers = false;
-  bool drawn = false;              // the model has anything to show (stream mode: an echo)
+  bool drawn = false;  // the model has anything to show (stream mode: an echo)
 
   int width() const { return frame.geometry.width; }
   int height() const { return frame.geometry.height; }
@@ -87,7 +92,9 @@ struct Screen::Impl {
   }
 
   void scroll_window() {
-    const auto row_at = [&](int r) { return frame.cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * width(); };
+    const auto row_at = [&](int r) {
+      return frame.cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * width();
+    };
     std::copy(row_at(2), row_at(height()), row_at(1));
     blank_rows(height() - 1, height() - 1);
     scrolled = std::min(scrolled + 1, height());
@@ -125,18 +132,12 @@ struct Screen::Impl {
     int& row = frame.cursor_row;
     int& column = frame.cursor_column;
     switch (byte) {
-      case 0x07:
-        beep();
-        break;
-      case 0x09:
-        do {
-          write_cell(kBlank);
+      case 0x07: beep(); break;
+      case 0x09: do { write_cell(kBlank);
         } while (column != width() + 1 && (column - 1) % 8 != 0);
         break;
       case 0x0A:
-      case 0x0D:
-        new_line();
-        break;
+      case 0x0D: new_line(); break;
       case 0x0B:
         row = 1;
         column = 1;
@@ -156,18 +157,10 @@ struct Screen::Impl {
           column = width();  // no scrolling
         }
         break;
-      case 0x1D:
-        cursor_back();
-        break;
-      case 0x1E:
-        row = std::max(1, row - 1);
-        break;
-      case 0x1F:
-        row = std::min(height() - 1, row + 1);
-        break;
-      default:
-        write_cell(byte);
-        break;
+      case 0x1D: cursor_back(); break;
+      case 0x1E: row = std::max(1, row - 1); break;
+      case 0x1F: row = std::min(height() - 1, row + 1); break;
+      default: write_cell(byte); break;
     }
   }
 
@@ -221,16 +214,16 @@ struct Screen::Impl {
   void print(std::string_view text, bool end_line) {
     if (options.stream_mode) {
       std::string out;
-      const bool fits = text.size() < kFitLimit &&
-                        static_cast<int>(text.size()) <= kStreamWidth - (stream_column - 1);
+      const bool fits =
+          text.size() < kFitLimit && static_cast<int>(text.size()) <= kStreamWidth - (stream_column - 1);
       if (!fits && stream_column != 1) stream_char(out, 0x0D);
       for (const char c : text) stream_char(out, static_cast<std::uint8_t>(c));
       if (end_line) stream_char(out, 0x0D);
       stream_write(out);
       return;
     }
-    const bool fits = text.size() < kFitLimit &&
-                      static_cast<int>(text.size()) <= width() - (frame.cursor_column - 1);
+    const bool fits =
+        text.size() < kFitLimit && static_cast<int>(text.size()) <= width() - (frame.cursor_column - 1);
     if (!fits && frame.cursor_column != 1) new_line();
     for (const char c : text) put_char(static_cast<std::uint8_t>(c));
     if (end_line) new_line();
@@ -324,9 +317,7 @@ const Geometry& Screen::geometry() const { return impl_->frame.geometry; }
 bool Screen::stream_mode() const { return impl_->options.stream_mode; }
 int Screen::row() const { return impl_->frame.cursor_row; }
 
-int Screen::column() const {
-  return impl_->to_stream() ? impl_->stream_column : impl_->frame.cursor_column;
-}
+int Screen::column() const { return impl_->to_stream() ? impl_->stream_column : impl_->frame.cursor_column; }
 
 std::uint8_t Screen::cell(int row, int column) const {
   const Geometry& g = impl_->frame.geometry;

@@ -21,10 +21,10 @@ struct Geometry {
 };
 
 struct ScreenOptions {
-  Geometry geometry;              // the console's size, read once at start (capped at 80x25)
-  bool stream_mode = false;       // standard output is not the console
-  bool utf8 = true;               // glyphs as UTF-8; false: raw CP437 bytes (CP437 locale)
-  bool cursor_shapes = true;      // DECSCUSR understood (false on the Linux console)
+  Geometry geometry;          // the console's size, read once at start (capped at 80x25)
+  bool stream_mode = false;   // standard output is not the console
+  bool utf8 = true;           // glyphs as UTF-8; false: raw CP437 bytes (CP437 locale)
+  bool cursor_shapes = true;  // DECSCUSR understood (false on the Linux console)
   // The terminal's own size when it differs from `geometry` (0: the same);
   // erasing is then kept inside the console's area.
   int terminal_rows = 0;
@@ -73,8 +73,8 @@ class Screen {
   // The model, for the line editor's bookkeeping and for tests.
   const Geometry& geometry() const;
   bool stream_mode() const;
-  int row() const;               // 1..H
-  int column() const;            // 1..W+1 (W+1 is the pending wrap); the stream column in stream mode
+  int row() const;     // 1..H
+  int column() const;  // 1..W+1 (W+1 is the pending wrap); the stream column in stream mode
   std::uint8_t cell(int row, int column) const;  // CP437 byte at a cell, 1-based
   CursorShape cursor_shape() const;
 

@@ -94,7 +94,8 @@ void FileChannels::open_for_append(std::string_view name, int number, int record
   if (path.front() != 'C') raise_runtime_error(kDeviceUnavailable);
   auto opened = file_system_.open_read_write(path);
   if (means_absent(opened.error)) {
-    if (int error = file_system_.create(path)) raise_runtime_error(runtime_error_for(HostCall::create, error));
+    if (int error = file_system_.create(path))
+      raise_runtime_error(runtime_error_for(HostCall::create, error));
     opened = file_system_.open_read_write(path);
   }
   if (means_access_refused(opened.error)) {
@@ -134,9 +135,11 @@ void FileChannels::open_for_append(std::string_view name, int number, int record
   std::uint64_t position = 0;
   if (length > 0) {
     const std::uint64_t start = length > kSearchLength ? length - kSearchLength : 0;
-    if (int error = file_system_.seek(file, start)) raise_runtime_error(runtime_error_for(HostCall::seek, error));
+    if (int error = file_system_.seek(file, start))
+      raise_runtime_error(runtime_error_for(HostCall::seek, error));
     std::array<char, kSearchLength> last_bytes{};
-    auto got = file_system_.read(file, std::span(last_bytes.data(), static_cast<std::size_t>(length - start)));
+    auto got =
+        file_system_.read(file, std::span(last_bytes.data(), static_cast<std::size_t>(length - start)));
     if (got.error) {
       release(number);
       raise_runtime_error(runtime_error_for(HostCall::read, got.error));
@@ -150,7 +153,8 @@ void FileChannels::open_for_append(std::string_view name, int number, int record
   }
   channel.append_position = position;
   channel.written_end = position;
-  if (int error = file_system_.seek(file, position)) raise_runtime_error(runtime_error_for(HostCall::seek, error));
+  if (int error = file_system_.seek(file, position))
+    raise_runtime_error(runtime_error_for(HostCall::seek, error));
 }
 
 void FileChannels::write_items(int number, std::span<const std::string_view> items) {
@@ -194,7 +198,9 @@ void FileChannels::close_all_files() {
   }
 }
 
-bool FileChannels::is_open(int number) const { return names_a_channel(number) && channels_[number] != nullptr; }
+bool FileChannels::is_open(int number) const {
+  return names_a_channel(number) && channels_[number] != nullptr;
+}
 
 FileChannels::Channel& FileChannels::checked_for_output(int number) {
   if (!names_a_channel(number) || !channels_[number]) raise_runtime_error(kBadFileNameOrNumber);
@@ -249,7 +255,8 @@ void FileChannels::close_one(int number) {
   std::unique_ptr<Channel> channel = std::move(channels_[number]);
   int error = channel->fill > 0 ? write_out(*channel) : 0;
   if (error == 0) {
-    if (int sync_error = file_system_.sync(channel->file)) error = runtime_error_for(HostCall::sync, sync_error);
+    if (int sync_error = file_system_.sync(channel->file))
+      error = runtime_error_for(HostCall::sync, sync_error);
   }
   if (error) {
     undo_writes(*channel, channel->file);
@@ -274,7 +281,8 @@ void FileChannels::undo_writes(const Channel& channel, FileHandle file) noexcept
   if (channel.written_end == channel.append_position) return;
   if (channel.written_end > channel.length_at_open) {
     auto info = file_system_.stat(file);
-    if (info.error == 0 && info.value.size == channel.written_end) file_system_.truncate(file, channel.length_at_open);
+    if (info.error == 0 && info.value.size == channel.written_end)
+      file_system_.truncate(file, channel.length_at_open);
   }
   const auto overwritten = static_cast<std::size_t>(
       std::min<std::uint64_t>(channel.old_tail.size(), channel.written_end - channel.append_position));

@@ -17,8 +17,8 @@ namespace {
 constexpr int kBadFileName = 64;
 constexpr int kDeviceUnavailable = 68;
 
-constexpr std::array<std::string_view, 9> kDeviceNames{
-    "KYBD", "SCRN", "CONS", "COM1", "COM2", "LPT1", "LPT2", "LPT3", "PIPE"};
+constexpr std::array<std::string_view, 9> kDeviceNames{"KYBD", "SCRN", "CONS", "COM1", "COM2",
+                                                       "LPT1", "LPT2", "LPT3", "PIPE"};
 
 // Bytes no component may hold, besides the control bytes below 0x20.
 constexpr std::string_view kForbiddenBytes = "\"+,:;<=>[]|";

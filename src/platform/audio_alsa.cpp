@@ -35,8 +35,7 @@ struct SwParams {
   ~SwParams() { snd_pcm_sw_params_free(params); }
 };
 
-bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period,
-               snd_pcm_uframes_t& buffer) {
+bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period, snd_pcm_uframes_t& buffer) {
   HwParams hw;
   SwParams sw;
   if (hw.params == nullptr || sw.params == nullptr) return false;
@@ -76,8 +75,7 @@ bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period,
 
   if (snd_pcm_sw_params_current(pcm, sw.params) < 0 ||
       snd_pcm_sw_params_set_start_threshold(pcm, sw.params, period) < 0 ||
-      snd_pcm_sw_params_set_avail_min(pcm, sw.params, period) < 0 ||
-      snd_pcm_sw_params(pcm, sw.params) < 0) {
+      snd_pcm_sw_params_set_avail_min(pcm, sw.params, period) < 0 || snd_pcm_sw_params(pcm, sw.params) < 0) {
     return false;
   }
   return true;
@@ -104,19 +102,13 @@ std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue) {
     snd_pcm_close(pcm);
     return nullptr;
   }
-  return std::unique_ptr<AlsaToneOutput>(
-      new AlsaToneOutput(queue, pcm, rate, static_cast<std::uint32_t>(period),
-                         static_cast<std::uint32_t>(buffer)));
+  return std::unique_ptr<AlsaToneOutput>(new AlsaToneOutput(
+      queue, pcm, rate, static_cast<std::uint32_t>(period), static_cast<std::uint32_t>(buffer)));
 }
 
-AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, _snd_pcm* pcm, std::uint32_t rate,
-                               std::uint32_t period, std::uint32_t buffer)
-    : pcm_(pcm),
-      rate_(rate),
-      period_(period),
-      buffer_(buffer),
-      engine_(queue),
-      renderer_(engine_, rate) {
+AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, _snd_pcm* pcm, std::uint32_t rate, std::uint32_t period,
+                               std::uint32_t buffer)
+    : pcm_(pcm), rate_(rate), period_(period), buffer_(buffer), engine_(queue), renderer_(engine_, rate) {
   queue.attach_consumer();
   thread_ = std::thread([this] { run(); });
 }
@@ -129,18 +121,14 @@ AlsaToneOutput::~AlsaToneOutput() {
   snd_pcm_close(pcm_);
 }
 
-bool AlsaToneOutput::recover(long error) {
-  return snd_pcm_recover(pcm_, static_cast<int>(error), 1) >= 0;
-}
+bool AlsaToneOutput::recover(long error) { return snd_pcm_recover(pcm_, static_cast<int>(error), 1) >= 0; }
 
 bool AlsaToneOutput::write_block(const std::int16_t* samples, std::size_t count) {
   // The longest wait for room before a stop request is looked at again.
-  const int wait_ms = static_cast<int>(std::max<std::uint64_t>(
-      1, 2ULL * period_ * 1000U / rate_));
+  const int wait_ms = static_cast<int>(std::max<std::uint64_t>(1, 2ULL * period_ * 1000U / rate_));
   while (count > 0) {
     if (quit_.load() || engine_.stop_pending()) return true;  // dropped by the caller
-    const snd_pcm_sframes_t written =
-        snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(count));
+    const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(count));
     if (written == -EAGAIN) {
       const int ready = snd_pcm_wait(pcm_, wait_ms);
       if (ready < 0 && !recover(ready)) return false;

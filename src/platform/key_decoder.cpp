@@ -16,9 +16,7 @@ constexpr std::uint8_t esc = 0x1B;
 constexpr std::uint8_t backspace = 0x08;
 
 // Modifier parameter m of CSI 1;m X and CSI n;m ~: 1 + shift 1 + alt 2 + ctrl 4.
-std::uint8_t mods_from_parameter(int m) {
-  return m >= 2 ? static_cast<std::uint8_t>((m - 1) & 7) : 0;
-}
+std::uint8_t mods_from_parameter(int m) { return m >= 2 ? static_cast<std::uint8_t>((m - 1) & 7) : 0; }
 
 // CSI n ~ codes. rxvt adds Shift-F3..F10 as 25~..34~; the Linux console uses
 // the same codes for Shift-F1..F8.
@@ -28,13 +26,11 @@ struct TildeKey {
   std::uint8_t mods;
 };
 constexpr TildeKey tilde_keys[] = {
-    {1, KeyName::home, 0},       {2, KeyName::insert, 0},     {3, KeyName::del, 0},
-    {4, KeyName::end, 0},        {5, KeyName::page_up, 0},    {6, KeyName::page_down, 0},
-    {7, KeyName::home, 0},       {8, KeyName::end, 0},        {11, KeyName::f1, 0},
-    {12, KeyName::f2, 0},        {13, KeyName::f3, 0},        {14, KeyName::f4, 0},
-    {15, KeyName::f5, 0},        {17, KeyName::f6, 0},        {18, KeyName::f7, 0},
-    {19, KeyName::f8, 0},        {20, KeyName::f9, 0},        {21, KeyName::f10, 0},
-    {23, KeyName::f11, 0},       {24, KeyName::f12, 0},
+    {1, KeyName::home, 0},    {2, KeyName::insert, 0},    {3, KeyName::del, 0},  {4, KeyName::end, 0},
+    {5, KeyName::page_up, 0}, {6, KeyName::page_down, 0}, {7, KeyName::home, 0}, {8, KeyName::end, 0},
+    {11, KeyName::f1, 0},     {12, KeyName::f2, 0},       {13, KeyName::f3, 0},  {14, KeyName::f4, 0},
+    {15, KeyName::f5, 0},     {17, KeyName::f6, 0},       {18, KeyName::f7, 0},  {19, KeyName::f8, 0},
+    {20, KeyName::f9, 0},     {21, KeyName::f10, 0},      {23, KeyName::f11, 0}, {24, KeyName::f12, 0},
 };
 constexpr TildeKey rxvt_shifted_keys[] = {
     {25, KeyName::f3, mods::shift}, {26, KeyName::f4, mods::shift},  {28, KeyName::f5, mods::shift},
@@ -78,10 +74,10 @@ KeyName rxvt_arrow(std::uint8_t final_byte) {
 }  // namespace
 
 enum class KeyDecoder::Action : std::uint8_t {
-  none,            // only the state changes
-  emit,            // the byte is a key
-  emit_erase,      // 7F: Backspace, byte 08
-  escape_emit,     // ESC and a byte: Alt with that byte's key
+  none,         // only the state changes
+  emit,         // the byte is a key
+  emit_erase,   // 7F: Backspace, byte 08
+  escape_emit,  // ESC and a byte: Alt with that byte's key
   escape_erase,
   escape_utf8,
   begin_escape,    // ESC in ground
@@ -90,13 +86,13 @@ enum class KeyDecoder::Action : std::uint8_t {
   begin_dcs,       // ESC P: the cursor-style answer, when one is expected
   digit,
   separator,
-  odd,             // private marker or intermediate: the sequence names no key
+  odd,  // private marker or intermediate: the sequence names no key
   csi_final,
-  csi_bracket,     // CSI [ : the Linux console's F1..F5, or an unknown final
+  csi_bracket,  // CSI [ : the Linux console's F1..F5, or an unknown final
   linux_final,
   ss3_final,
-  discard,         // the final of a sequence that names no key
-  retry,           // the sequence is broken: take this byte afresh in ground
+  discard,  // the final of a sequence that names no key
+  retry,    // the sequence is broken: take this byte afresh in ground
   dcs_byte,
   dcs_escape_byte,
   dcs_end,
@@ -246,8 +242,10 @@ void KeyDecoder::run(Action action, std::uint8_t byte) {
       break;
     case Action::begin_escape: alt_ = false; break;
     case Action::alt_prefix:
-      if (alt_) emit_byte(esc, mods::alt);  // ESC ESC ESC: Alt-Esc, then a new ESC
-      else alt_ = true;
+      if (alt_)
+        emit_byte(esc, mods::alt);  // ESC ESC ESC: Alt-Esc, then a new ESC
+      else
+        alt_ = true;
       break;
     case Action::begin_sequence: start_sequence(); break;
     case Action::begin_dcs:
@@ -295,8 +293,10 @@ void KeyDecoder::run(Action action, std::uint8_t byte) {
 // The ESC before a plain byte is its Alt. After ESC ESC the first ESC was
 // Alt-Esc and the byte comes plain.
 void KeyDecoder::resolve_escape_prefix() {
-  if (alt_) emit_byte(esc, mods::alt);
-  else alt_ = true;
+  if (alt_)
+    emit_byte(esc, mods::alt);
+  else
+    alt_ = true;
 }
 
 void KeyDecoder::start_sequence() {
@@ -352,8 +352,10 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
   // xterm's modifyOtherKeys form (Konsole's Ctrl-Tab): CSI 27;m;code ~.
   if (final_byte == '~' && first == 27 && parameter_count_ == 3) {
     const int code = parameters_[2];
-    if (code >= 0 && code < 0x7F) emit_byte(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(modifier | alt));
-    else if (code == 0x7F) emit_byte(backspace, static_cast<std::uint8_t>(modifier | alt));
+    if (code >= 0 && code < 0x7F)
+      emit_byte(static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(modifier | alt));
+    else if (code == 0x7F)
+      emit_byte(backspace, static_cast<std::uint8_t>(modifier | alt));
     return;
   }
   const auto mods = static_cast<std::uint8_t>(final_mods | modifier | alt);
@@ -400,16 +402,24 @@ void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
 void KeyDecoder::dcs_collect(std::uint8_t byte) {
   const std::size_t at = dcs_length_;
   bool fits = false;
-  if (at == max_dcs) fits = false;  // longer than any answer: typed text after all
-  else if (at == 0) fits = byte == '0' || byte == '1';
-  else if (at == 1) fits = byte == '$';
-  else if (at == 2) fits = byte == 'r';
-  else if (dcs_[0] == '0') fits = byte >= 0x20 && byte < 0x7F;
+  if (at == max_dcs)
+    fits = false;  // longer than any answer: typed text after all
+  else if (at == 0)
+    fits = byte == '0' || byte == '1';
+  else if (at == 1)
+    fits = byte == '$';
+  else if (at == 2)
+    fits = byte == 'r';
+  else if (dcs_[0] == '0')
+    fits = byte >= 0x20 && byte < 0x7F;
   else {
     const char last = dcs_[at - 1];
-    if (last == 'q') fits = false;
-    else if (last == ' ') fits = byte == 'q';
-    else fits = (byte >= '0' && byte <= '9') || (byte == ' ' && at > 3);
+    if (last == 'q')
+      fits = false;
+    else if (last == ' ')
+      fits = byte == 'q';
+    else
+      fits = (byte >= '0' && byte <= '9') || (byte == ' ' && at > 3);
   }
   if (!fits) {
     abandon_dcs();
@@ -448,9 +458,16 @@ void KeyDecoder::utf8_start(std::uint8_t byte) {
     return;
   }
   std::uint8_t length = 0;
-  if (byte >= 0xC2 && byte <= 0xDF) { length = 2; code_point_ = byte & 0x1Fu; }
-  else if (byte >= 0xE0 && byte <= 0xEF) { length = 3; code_point_ = byte & 0x0Fu; }
-  else if (byte >= 0xF0 && byte <= 0xF4) { length = 4; code_point_ = byte & 0x07u; }
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    length = 2;
+    code_point_ = byte & 0x1Fu;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    length = 3;
+    code_point_ = byte & 0x0Fu;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    length = 4;
+    code_point_ = byte & 0x07u;
+  }
   if (length == 0) {  // not a lead byte: dropped
     alt_ = false;
     return;

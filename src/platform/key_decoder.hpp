@@ -80,8 +80,8 @@ class KeyDecoder {
 
   KeyDecoderOptions options_;
   State state_ = State::ground;
-  bool alt_ = false;             // an ESC prefix came before this key
-  bool sequence_odd_ = false;    // private marker or intermediate: no key of ours
+  bool alt_ = false;                  // an ESC prefix came before this key
+  bool sequence_odd_ = false;         // private marker or intermediate: no key of ours
   std::uint8_t parameter_count_ = 0;  // parameters begun in the current sequence
   int parameters_[max_parameters] = {};
   std::uint32_t code_point_ = 0;

@@ -4,11 +4,11 @@
 // the flags acted on here.
 #include "platform/keyboard.hpp"
 
-#include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 #include "platform/signals.hpp"
 #include "platform/terminal.hpp"

@@ -114,7 +114,8 @@ HostResult<FileInfo> PosixFileSystem::stat(FileHandle handle) {
 HostResult<std::size_t> PosixFileSystem::read(FileHandle handle, std::span<char> into) {
   std::size_t total = 0;
   while (total < into.size()) {
-    const ssize_t got = retry_on_interrupt([&] { return ::read(handle, into.data() + total, into.size() - total); });
+    const ssize_t got =
+        retry_on_interrupt([&] { return ::read(handle, into.data() + total, into.size() - total); });
     if (got == -1) return {.value = total, .error = errno};
     if (got == 0) break;
     total += static_cast<std::size_t>(got);
@@ -148,7 +149,8 @@ int PosixFileSystem::sync(FileHandle handle) {
 
 int PosixFileSystem::truncate(FileHandle handle, std::uint64_t length) {
   if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return EOVERFLOW;
-  return retry_on_interrupt([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) == -1 ? errno : 0;
+  return retry_on_interrupt([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) == -1 ? errno
+                                                                                                   : 0;
 }
 
 int PosixFileSystem::close(FileHandle handle) {

@@ -4,15 +4,15 @@
 // tune's waits look at the flags; this file only records.
 #include "platform/signals.hpp"
 
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <csignal>
-#include <fcntl.h>
-#include <linux/futex.h>
 #include <stdexcept>
-#include <sys/syscall.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/terminal_restore.hpp"
 #include "runtime/errors.hpp"
@@ -39,11 +39,11 @@ struct Disposition {
 };
 
 constexpr Disposition dispositions[] = {
-    {SIGHUP, Disposition::recorded},  {SIGTERM, Disposition::recorded}, {SIGINT, Disposition::recorded},
+    {SIGHUP, Disposition::recorded},   {SIGTERM, Disposition::recorded}, {SIGINT, Disposition::recorded},
     {SIGWINCH, Disposition::recorded}, {SIGCONT, Disposition::recorded}, {SIGTSTP, Disposition::stop},
-    {SIGPIPE, Disposition::ignored},  {SIGXFSZ, Disposition::ignored},  {SIGSEGV, Disposition::fatal},
-    {SIGBUS, Disposition::fatal},     {SIGFPE, Disposition::fatal},     {SIGILL, Disposition::fatal},
-    {SIGABRT, Disposition::fatal},    {SIGQUIT, Disposition::fatal},
+    {SIGPIPE, Disposition::ignored},   {SIGXFSZ, Disposition::ignored},  {SIGSEGV, Disposition::fatal},
+    {SIGBUS, Disposition::fatal},      {SIGFPE, Disposition::fatal},     {SIGILL, Disposition::fatal},
+    {SIGABRT, Disposition::fatal},     {SIGQUIT, Disposition::fatal},
 };
 constexpr std::size_t disposition_count = sizeof dispositions / sizeof dispositions[0];
 
@@ -148,7 +148,8 @@ struct sigaction action_for(Disposition::Kind kind) {
 
 SignalHub::SignalHub() {
   bool expected = false;
-  if (!hub_installed.compare_exchange_strong(expected, true)) throw std::logic_error("a SignalHub already exists");
+  if (!hub_installed.compare_exchange_strong(expected, true))
+    throw std::logic_error("a SignalHub already exists");
   int fds[2];
   if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
     const int error = errno;

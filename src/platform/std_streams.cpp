@@ -3,10 +3,10 @@
 // key sources (keyboard.cpp) read standard input.
 #include "platform/std_streams.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace tvg {
 

@@ -4,17 +4,17 @@
 // restore record armed here (terminal_restore.cpp).
 #include "platform/terminal.hpp"
 
+#include <langinfo.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
-#include <langinfo.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/ioctl.h>
 #include <system_error>
-#include <unistd.h>
 
 #include "platform/key_decoder.hpp"
 #include "platform/terminal_restore.hpp"
@@ -80,7 +80,10 @@ TerminalSetup terminal_setup_from_environment(int input_fd, int output_fd) {
 
 std::string terminal_restore_bytes(bool linux_console, std::optional<int> start_shape) {
   // DECSTBM homes the cursor: save and restore it around the region reset.
-  std::string bytes = "\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[0m\x1b[?25h";
+  std::string bytes =
+      "\x1b"
+      "7\x1b[r\x1b"
+      "8\x1b[?7h\x1b[0m\x1b[?25h";
   if (linux_console) {
     bytes += "\x1b[?0c";
   } else {
@@ -93,11 +96,13 @@ std::string terminal_restore_bytes(bool linux_console, std::optional<int> start_
 
 PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
   termios_fd_ = setup_.input_fd >= 0 ? setup_.input_fd : setup_.output_fd;
-  if (tcgetattr(termios_fd_, &found_) != 0) throw std::system_error(errno, std::generic_category(), "tcgetattr");
+  if (tcgetattr(termios_fd_, &found_) != 0)
+    throw std::system_error(errno, std::generic_category(), "tcgetattr");
   linux_console_ = starts_with(setup_.term, "linux");
   utf8_ = !codeset_is_cp437(setup_.codeset);
   raw_ = raw_attributes(found_, setup_.input_fd >= 0);
-  terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_, terminal_restore_bytes(linux_console_, std::nullopt));
+  terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_,
+                        terminal_restore_bytes(linux_console_, std::nullopt));
   if (tcsetattr(termios_fd_, TCSAFLUSH, &raw_) != 0) {
     const int error = errno;
     terminal_restore::disarm();

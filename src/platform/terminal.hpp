@@ -3,10 +3,10 @@
 // screen renderer writes to.
 #pragma once
 
+#include <termios.h>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <termios.h>
 
 #include "console/ports.hpp"
 
@@ -50,7 +50,7 @@ class PosixTerminal final : public TerminalSink {
   void write(std::string_view bytes) override;
 
   TerminalSize size() const { return size_; }  // as read at start, or by read_size()
-  TerminalSize read_size();                      // asks the terminal again (after SIGWINCH)
+  TerminalSize read_size();                    // asks the terminal again (after SIGWINCH)
   bool utf8() const { return utf8_; }
   bool cursor_shapes() const { return !linux_console_; }  // DECSCUSR understood
   bool linux_console() const { return linux_console_; }

@@ -3,11 +3,11 @@
 // (terminal.cpp) fills it; the handlers (signals.cpp) use it.
 #include "platform/terminal_restore.hpp"
 
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <unistd.h>
 
 namespace tvg::terminal_restore {
 

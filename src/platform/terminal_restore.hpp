@@ -4,8 +4,8 @@
 // here use async-signal-safe calls only.
 #pragma once
 
-#include <string_view>
 #include <termios.h>
+#include <string_view>
 
 namespace tvg::terminal_restore {
 

@@ -74,7 +74,8 @@ int Program::end_sequence(Ending ending, int status, const StatementSite& site) 
     try {
       services_.close_all_files();
       services_.stop_music();
-      if (key_wait_due && !terminated && services_.flags.input_is_console && services_.flags.output_is_console) {
+      if (key_wait_due && !terminated && services_.flags.input_is_console &&
+          services_.flags.output_is_console) {
         key_wait();
       }
       return status;

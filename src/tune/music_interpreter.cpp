@@ -187,8 +187,7 @@ bool MusicInterpreter::queue_note(int octave, int semitone, NoteValue value, Not
   // After a full queue the note is read again; its sounding entry is
   // already in, so only the gap is still owed.
   if (!resuming_) {
-    if (!queue.append_entry(EntryKind::sounding, units_to_ticks(sounding),
-                            note_divisor(octave, semitone))) {
+    if (!queue.append_entry(EntryKind::sounding, units_to_ticks(sounding), note_divisor(octave, semitone))) {
       return false;
     }
     appended_sounding_ = true;

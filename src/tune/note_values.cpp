@@ -43,8 +43,6 @@ std::uint16_t duration_units(std::uint8_t tempo, std::uint8_t length, unsigned d
   return static_cast<std::uint16_t>(units);
 }
 
-std::uint16_t units_to_ticks(std::uint16_t units) {
-  return static_cast<std::uint16_t>(units + units / 2);
-}
+std::uint16_t units_to_ticks(std::uint16_t units) { return static_cast<std::uint16_t>(units + units / 2); }
 
 }  // namespace tvg

@@ -14,8 +14,7 @@ __extension__ using Wide = unsigned __int128;
 constexpr std::uint64_t kHalfPeriod = std::uint64_t{1} << 63;
 }  // namespace
 
-SquareWaveRenderer::SquareWaveRenderer(TickEngine& engine, std::uint32_t rate,
-                                       std::int16_t amplitude)
+SquareWaveRenderer::SquareWaveRenderer(TickEngine& engine, std::uint32_t rate, std::int16_t amplitude)
     : engine_(engine), rate_(rate), amplitude_(amplitude) {}
 
 void SquareWaveRenderer::begin() {
@@ -57,8 +56,8 @@ std::size_t SquareWaveRenderer::render(std::span<std::int16_t> out) {
       engine_.advance_to(change_tick);
       continue;
     }
-    const auto run = static_cast<std::size_t>(
-        std::min<std::uint64_t>(change_sample - sample_, out.size() - done));
+    const auto run =
+        static_cast<std::size_t>(std::min<std::uint64_t>(change_sample - sample_, out.size() - done));
     emit(out.subspan(done, run));
     done += run;
     sample_ += run;

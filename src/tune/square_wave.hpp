@@ -14,8 +14,7 @@ class SquareWaveRenderer {
  public:
   static constexpr std::int16_t kDefaultAmplitude = 6000;
 
-  SquareWaveRenderer(TickEngine& engine, std::uint32_t rate,
-                     std::int16_t amplitude = kDefaultAmplitude);
+  SquareWaveRenderer(TickEngine& engine, std::uint32_t rate, std::int16_t amplitude = kDefaultAmplitude);
 
   // A new playback: its sample 0 is the first sample of tick 0.
   void begin();

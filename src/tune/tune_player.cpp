@@ -59,9 +59,7 @@ void TunePlayer::play_music(std::string_view music) {
   if (queued_sounding) queue_.start_playback();
   if (interpreter_.settings().mode == PlaybackMode::background) return;
   const std::uint32_t mark = queue_.completion_count();
-  wait_until([this, mark] {
-    return queue_.completion_reached() || queue_.completion_count() != mark;
-  });
+  wait_until([this, mark] { return queue_.completion_reached() || queue_.completion_count() != mark; });
 }
 
 void TunePlayer::stop_music() { queue_.stop_music(); }

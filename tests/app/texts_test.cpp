@@ -51,16 +51,16 @@ TEST(MenuTexts, LogoKeepsItsGeometry) {
 }
 
 TEST(InfoTexts, RowLengths) {
-  std::vector<std::size_t> expected{48, 49, 0, 0, 42, 55, 41, 28, 40, 61, 0, 37, 39, 26,
-                                    0,  59, 39, 0, 75, 74, 74, 43, 132, 50};
+  std::vector<std::size_t> expected{48, 49, 0, 0,  42, 55, 41, 28, 40, 61, 0,   37,
+                                    39, 26, 0, 59, 39, 0,  75, 74, 74, 43, 132, 50};
   EXPECT_EQ(lengths(info_texts::kRows), expected);
   EXPECT_EQ(info_texts::kPrompt.size(), 40U);
 }
 
 TEST(ApplicationTexts, RowLengthsAndLabels) {
   using namespace application_texts;
-  EXPECT_EQ(lengths(kIntroduction), (std::vector<std::size_t>{54, 63, 0, 0, 57, 0, 50, 62, 0, 74, 67, 74, 73, 72,
-                                                              72, 73, 74, 76, 44, 40, 35}));
+  EXPECT_EQ(lengths(kIntroduction), (std::vector<std::size_t>{54, 63, 0,  0,  57, 0,  50, 62, 0,  74, 67,
+                                                              74, 73, 72, 72, 73, 74, 76, 44, 40, 35}));
   EXPECT_EQ(kGeneralHeading.line().size(), 46U);
   EXPECT_EQ(kOtherHeading.line().size(), 45U);
   EXPECT_EQ(kLegalHeading.line().size(), 45U);

@@ -51,7 +51,10 @@ TEST(Cp437, TypedCharactersMapBackToTheirByte) {
 
 TEST(Cp437, Utf8Encoding) {
   const std::pair<char32_t, std::string> cases[] = {
-      {U'A', "A"}, {0xE9, "\xc3\xa9"}, {0x2554, "\xe2\x95\x94"}, {0x1F600, "\xf0\x9f\x98\x80"},
+      {U'A', "A"},
+      {0xE9, "\xc3\xa9"},
+      {0x2554, "\xe2\x95\x94"},
+      {0x1F600, "\xf0\x9f\x98\x80"},
   };
   for (const auto& [cp, bytes] : cases) {
     std::string out;

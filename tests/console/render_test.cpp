@@ -37,9 +37,12 @@ std::string random_text(std::mt19937& rng, int max_length) {
   std::string text;
   for (int n = length(rng); n > 0; --n) {
     const int k = kind(rng);
-    if (k < 50) text.push_back(static_cast<char>(letter(rng)));
-    else if (k < 75) text.push_back(' ');
-    else text.push_back(static_cast<char>(any(rng)));  // controls, ESC, 7F and CP437 glyphs too
+    if (k < 50)
+      text.push_back(static_cast<char>(letter(rng)));
+    else if (k < 75)
+      text.push_back(' ');
+    else
+      text.push_back(static_cast<char>(any(rng)));  // controls, ESC, 7F and CP437 glyphs too
   }
   return text;
 }
@@ -294,11 +297,11 @@ TEST(RenderBytes, UnchangedCellsAreCrossedByMovesAndBlanksByErasing) {
 
   Frame after = before;
   after.at(5, 1) = 'x';
-  after.at(5, 70) = 'y';                                    // a long unchanged gap between changes
-  for (int c = 2; c <= 79; ++c) after.at(7, c) = ' ';       // a long run becoming blank
+  after.at(5, 70) = 'y';                               // a long unchanged gap between changes
+  for (int c = 2; c <= 79; ++c) after.at(7, c) = ' ';  // a long run becoming blank
   const std::string bytes = render(view, after, 0, options);
   EXPECT_LT(bytes.size(), 40u) << bytes;
-  EXPECT_EQ(render(view, after, 0, options), "");           // the view now matches: nothing to send
+  EXPECT_EQ(render(view, after, 0, options), "");  // the view now matches: nothing to send
 
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   TerminalView fresh;

@@ -87,18 +87,30 @@ struct Move {
 
 TEST_F(ScreenModel, ControlBytesAndCursorBackMoveAsTheTableSays) {
   const Move moves[] = {
-      {"tab from 1", 0x09, 3, 1, 3, 9},          {"tab from 5", 0x09, 3, 5, 3, 9},
-      {"tab from 9", 0x09, 3, 9, 3, 17},         {"tab from 73 to wrap", 0x09, 3, 73, 3, 81},
-      {"tab from 80", 0x09, 3, 80, 3, 81},       {"tab in pending wrap", 0x09, 3, 81, 4, 9},
-      {"LF", 0x0A, 3, 10, 4, 1},                 {"CR", 0x0D, 3, 10, 4, 1},
-      {"CR at window bottom", 0x0D, 24, 5, 24, 1}, {"VT homes", 0x0B, 5, 7, 1, 1},
-      {"1C right", 0x1C, 3, 10, 3, 11},          {"1C at edge", 0x1C, 3, 80, 4, 1},
-      {"1C at window corner", 0x1C, 24, 80, 24, 80}, {"1C in pending wrap", 0x1C, 3, 81, 4, 1},
-      {"1D left", 0x1D, 3, 10, 3, 9},            {"1D at column 1", 0x1D, 3, 1, 2, 80},
-      {"1D at home", 0x1D, 1, 1, 1, 1},          {"1E up", 0x1E, 3, 10, 2, 10},
-      {"1E at top", 0x1E, 1, 10, 1, 10},         {"1F down", 0x1F, 3, 10, 4, 10},
-      {"1F at window bottom", 0x1F, 24, 10, 24, 10}, {"back", kCursorBack, 3, 10, 3, 9},
-      {"back at column 1", kCursorBack, 3, 1, 2, 80}, {"back in pending wrap", kCursorBack, 3, 81, 3, 80},
+      {"tab from 1", 0x09, 3, 1, 3, 9},
+      {"tab from 5", 0x09, 3, 5, 3, 9},
+      {"tab from 9", 0x09, 3, 9, 3, 17},
+      {"tab from 73 to wrap", 0x09, 3, 73, 3, 81},
+      {"tab from 80", 0x09, 3, 80, 3, 81},
+      {"tab in pending wrap", 0x09, 3, 81, 4, 9},
+      {"LF", 0x0A, 3, 10, 4, 1},
+      {"CR", 0x0D, 3, 10, 4, 1},
+      {"CR at window bottom", 0x0D, 24, 5, 24, 1},
+      {"VT homes", 0x0B, 5, 7, 1, 1},
+      {"1C right", 0x1C, 3, 10, 3, 11},
+      {"1C at edge", 0x1C, 3, 80, 4, 1},
+      {"1C at window corner", 0x1C, 24, 80, 24, 80},
+      {"1C in pending wrap", 0x1C, 3, 81, 4, 1},
+      {"1D left", 0x1D, 3, 10, 3, 9},
+      {"1D at column 1", 0x1D, 3, 1, 2, 80},
+      {"1D at home", 0x1D, 1, 1, 1, 1},
+      {"1E up", 0x1E, 3, 10, 2, 10},
+      {"1E at top", 0x1E, 1, 10, 1, 10},
+      {"1F down", 0x1F, 3, 10, 4, 10},
+      {"1F at window bottom", 0x1F, 24, 10, 24, 10},
+      {"back", kCursorBack, 3, 10, 3, 9},
+      {"back at column 1", kCursorBack, 3, 1, 2, 80},
+      {"back in pending wrap", kCursorBack, 3, 81, 3, 80},
       {"back at home", kCursorBack, 1, 1, 1, 1},
   };
   for (const Move& m : moves) {
@@ -182,12 +194,9 @@ struct Fit {
 
 TEST_F(ScreenModel, FitRuleStartsTextsThatDoNotFitOnTheNextRow) {
   const Fit cases[] = {
-      {"30 at 60 moves down", 60, 30, 2, 1, 2, 31},
-      {"21 at 60 fills the row", 60, 21, 1, 60, 1, 81},
-      {"80 at 1 fits", 1, 80, 1, 1, 1, 81},
-      {"255 at 2 moves down", 2, 255, 2, 1, 5, 16},
-      {"256 at 1 starts there", 1, 256, 1, 1, 4, 17},
-      {"1 in pending wrap", 81, 1, 2, 1, 2, 2},
+      {"30 at 60 moves down", 60, 30, 2, 1, 2, 31},   {"21 at 60 fills the row", 60, 21, 1, 60, 1, 81},
+      {"80 at 1 fits", 1, 80, 1, 1, 1, 81},           {"255 at 2 moves down", 2, 255, 2, 1, 5, 16},
+      {"256 at 1 starts there", 1, 256, 1, 1, 4, 17}, {"1 in pending wrap", 81, 1, 2, 1, 2, 2},
   };
   for (const Fit& f : cases) {
     SCOPED_TRACE(f.name);
@@ -325,10 +334,10 @@ struct StreamByte {
 
 TEST_F(StreamMode, PutCharBytesAndStreamColumn) {
   const StreamByte cases[] = {
-      {'A', "A", 6},         {0x0A, "\r\n", 1},   {0x0D, "\r\n", 1},   {0x09, "\t", 9},
-      {0x0B, "\x0b", 1},     {0x0C, "\x0c", 1},   {0x07, "\a", 6},     {0x1C, "\x1c", 6},
-      {0x1D, "\x1d", 6},     {0x1E, "\x1e", 6},   {0x1F, "\x1f", 6},   {0x00, std::string(1, '\0'), 6},
-      {0xC9, "\xc9", 6},     {0x7F, "\x7f", 6},
+      {'A', "A", 6},     {0x0A, "\r\n", 1}, {0x0D, "\r\n", 1}, {0x09, "\t", 9},
+      {0x0B, "\x0b", 1}, {0x0C, "\x0c", 1}, {0x07, "\a", 6},   {0x1C, "\x1c", 6},
+      {0x1D, "\x1d", 6}, {0x1E, "\x1e", 6}, {0x1F, "\x1f", 6}, {0x00, std::string(1, '\0'), 6},
+      {0xC9, "\xc9", 6}, {0x7F, "\x7f", 6},
   };
   for (const StreamByte& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));

@@ -99,7 +99,10 @@ void StrictChecker::sequence(std::string_view params, char intermediate, char fi
       pending_ = false;
       return;
     }
-    case 'A': case 'B': case 'C': case 'D': {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D': {
       if (!usable_position("relative move")) return;
       const int k = at_least_1(n[0]);
       if (final == 'A') row_ = std::max(1, row_ - k);
@@ -130,15 +133,15 @@ void StrictChecker::sequence(std::string_view params, char intermediate, char fi
       if (params.empty()) {
         region_bottom_ = 0;
       } else {
-        if (n.size() != 2 || n[0] != 1 || n[1] >= model_.height || n[1] < 2) fail("unexpected region " + whole);
+        if (n.size() != 2 || n[0] != 1 || n[1] >= model_.height || n[1] < 2)
+          fail("unexpected region " + whole);
         region_bottom_ = n[1];
       }
       row_ = 1;
       column_ = 1;
       pending_ = false;
       return;
-    default:
-      fail("unexpected sequence " + whole);
+    default: fail("unexpected sequence " + whole);
   }
 }
 
@@ -153,7 +156,8 @@ void StrictChecker::feed(std::string_view bytes) {
         continue;
       }
       std::size_t j = i + 2;
-      while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?')) ++j;
+      while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';' || bytes[j] == '?'))
+        ++j;
       char intermediate = 0;
       if (j < bytes.size() && bytes[j] == ' ') intermediate = bytes[j++];
       if (j >= bytes.size()) {
@@ -307,14 +311,15 @@ std::string VtermTerminal::row_text(int row) const {
       const char32_t want = cp437::to_unicode(screen.cell(r, c));
       const char32_t got = terminal.glyph(r, c);
       if (got != want) {
-        return ::testing::AssertionFailure() << "cell " << r << "," << c << ": terminal U+" << std::hex
-                                             << static_cast<unsigned>(got) << ", model U+"
-                                             << static_cast<unsigned>(want) << std::dec << "\nrow text: "
-                                             << terminal.row_text(r);
+        return ::testing::AssertionFailure()
+               << "cell " << r << "," << c << ": terminal U+" << std::hex << static_cast<unsigned>(got)
+               << ", model U+" << static_cast<unsigned>(want) << std::dec
+               << "\nrow text: " << terminal.row_text(r);
       }
       if (terminal.foreground(r, c) != 7 || terminal.background(r, c) != 0) {
-        return ::testing::AssertionFailure() << "cell " << r << "," << c << " colours "
-                                             << terminal.foreground(r, c) << " on " << terminal.background(r, c);
+        return ::testing::AssertionFailure()
+               << "cell " << r << "," << c << " colours " << terminal.foreground(r, c) << " on "
+               << terminal.background(r, c);
       }
     }
   }
@@ -325,9 +330,9 @@ std::string VtermTerminal::row_text(int row) const {
   const int want_row = std::min(screen.row(), rows);
   const int want_column = std::min({screen.column(), g.width, columns});
   if (terminal.cursor_row() != want_row || terminal.cursor_column() != want_column) {
-    return ::testing::AssertionFailure() << "cursor at " << terminal.cursor_row() << ","
-                                         << terminal.cursor_column() << ", model " << want_row << ","
-                                         << want_column;
+    return ::testing::AssertionFailure()
+           << "cursor at " << terminal.cursor_row() << "," << terminal.cursor_column() << ", model "
+           << want_row << "," << want_column;
   }
   if (visible) {
     const int want_shape = screen.cursor_shape() == CursorShape::underline ? 2 : 1;

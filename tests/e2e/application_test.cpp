@@ -18,15 +18,17 @@ class Application : public TvgTest {
   }
 
   // Sends keys and waits for the line and the edit position they give.
-  static ::testing::AssertionResult type_keys(PtySession& s, const std::string& prompt, const std::string& keys,
-                                              const std::string& line, int position) {
+  static ::testing::AssertionResult type_keys(PtySession& s, const std::string& prompt,
+                                              const std::string& keys, const std::string& line,
+                                              int position) {
     ScreenSnapshot before = s.snapshot();
     int row = s.cursor().row;
     s.send(keys);
     const std::string shown = prompt_row(prompt, line);
     const CursorPos at{row, cells(prompt) + 3 + position};
-    return s.wait_for_change(before, [&] { return s.row_text(row) == shown && s.cursor() == at; },
-                             "\"" + shown + "\" with the cursor at column " + std::to_string(at.col));
+    return s.wait_for_change(
+        before, [&] { return s.row_text(row) == shown && s.cursor() == at; },
+        "\"" + shown + "\" with the cursor at column " + std::to_string(at.col));
   }
 };
 
@@ -67,8 +69,18 @@ TEST_F(Application, TypedWithEditingKeysAppendsTheRecordAndEnds) {
       {"12", "12"},
       {"\"The Board (555), Other BBS (556)\"", "The Board (555), Other BBS (556)"},
       {"  40  ", "40"},
-      {"N", "N"}, {"Y", "Y"}, {"Y", "Y"}, {"Y Pascal", "Y Pascal"}, {"N", "N"}, {"N", "N"}, {"N", "N"},
-      {"Y", "Y"}, {"250", "250"}, {"Yes", "Yes"}, {"No", "No"}, {"Never", "Never"},
+      {"N", "N"},
+      {"Y", "Y"},
+      {"Y", "Y"},
+      {"Y Pascal", "Y Pascal"},
+      {"N", "N"},
+      {"N", "N"},
+      {"N", "N"},
+      {"Y", "Y"},
+      {"250", "250"},
+      {"Yes", "Yes"},
+      {"No", "No"},
+      {"Never", "Never"},
   };
   std::vector<std::string> stored = {"Zed", "John Doe", "The Dead"};
   std::vector<std::string> shown = {"Zed", "John Doe", "The Dead"};
@@ -87,8 +99,9 @@ TEST_F(Application, TypedWithEditingKeysAppendsTheRecordAndEnds) {
   for (int f = 7; f <= 9; ++f) lines.push_back(row(f));
   lines.push_back(kPositionsLine);
   for (int f = 10; f <= 15; ++f) lines.push_back(row(f));
-  lines.insert(lines.end(), {"", row(16), row(17), "", "", kLegalHeading, "", row(18), row(19), "", kDoneHeading,
-                             "", kSubmitRow, kEmailRow, kCreatingRow, kCompleteRow, prompt_row(kClosingPrompt)});
+  lines.insert(lines.end(),
+               {"", row(16), row(17), "", "", kLegalHeading, "", row(18), row(19), "", kDoneHeading, "",
+                kSubmitRow, kEmailRow, kCreatingRow, kCompleteRow, prompt_row(kClosingPrompt)});
   EXPECT_TRUE(screen_shows(*s, lines));
 
   s->send(key::enter);

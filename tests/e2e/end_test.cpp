@@ -121,12 +121,15 @@ TEST_P(EndBySignal, DuringTheStartUpTuneEndsAtOnce) {
   ASSERT_TRUE(wait_for_raw_mode(*s));
   s->signal(sig);
   EXPECT_EQ(s->wait_for_exit(), ExitStatus::code(128 + sig)) << s->dump();
-  EXPECT_EQ(s->raw_output().find("Please Choose One"), std::string::npos) << "the menu was drawn after the signal";
+  EXPECT_EQ(s->raw_output().find("Please Choose One"), std::string::npos)
+      << "the menu was drawn after the signal";
   expect_terminal_restored(*s);
 }
 
 INSTANTIATE_TEST_SUITE_P(HangupAndTerminate, EndBySignal, ::testing::Values(SIGHUP, SIGTERM),
-                         [](const auto& param_info) { return param_info.param == SIGHUP ? "SIGHUP" : "SIGTERM"; });
+                         [](const auto& param_info) {
+                           return param_info.param == SIGHUP ? "SIGHUP" : "SIGTERM";
+                         });
 
 }  // namespace
 }  // namespace tvg::test

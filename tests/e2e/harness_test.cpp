@@ -23,7 +23,8 @@ PtyOptions shell(std::string script) {
 }
 
 TEST(PtyHarness, ScreenCursorAndBellFollowTheOutput) {
-  PtySession s(shell(R"(printf '\033[2J\033[3;5Hhello \342\225\224\033[4 q\033[?25l\a\a'; read x; echo "got:$x")"));
+  PtySession s(
+      shell(R"(printf '\033[2J\033[3;5Hhello \342\225\224\033[4 q\033[?25l\a\a'; read x; echo "got:$x")"));
   ASSERT_TRUE(s.wait_for_row(3, "    hello ╔"));
   ASSERT_TRUE(s.wait_for([&] { return s.bells() == 2; }, "two bells"));
   EXPECT_EQ(s.cursor(), (CursorPos{3, 12}));
@@ -70,7 +71,8 @@ TEST(PtyHarness, SignalReachesTheProgram) {
 
 TEST(PtyHarness, EnvironmentDirectoryAndSize) {
   TempDir dir;
-  PtyOptions options = shell(R"(printf '%s|%s|%s|%s|' "$TERM" "$LANG" "$EXTRA" "${LC_ALL-unset}"; pwd; stty size; [ -t 0 ] && echo tty)");
+  PtyOptions options = shell(
+      R"(printf '%s|%s|%s|%s|' "$TERM" "$LANG" "$EXTRA" "${LC_ALL-unset}"; pwd; stty size; [ -t 0 ] && echo tty)");
   options.program.env = {{"EXTRA", "yes"}, {"LC_ALL", "C"}};
   options.program.cwd = dir.path();
   options.rows = 30;
@@ -93,7 +95,8 @@ TEST(PtyHarness, ResizeReachesTheProgramAndTheEmulator) {
 }
 
 TEST(PtyHarness, StandardOutputCanGoToAPipe) {
-  PtyOptions options = shell("echo to-pipe; [ -t 1 ] || echo 'stdout no tty' >&2; [ -t 0 ] && echo 'stdin tty' >&2");
+  PtyOptions options =
+      shell("echo to-pipe; [ -t 1 ] || echo 'stdout no tty' >&2; [ -t 0 ] && echo 'stdin tty' >&2");
   options.stdout_to_pipe = true;
   PtySession s(options);
   ASSERT_EQ(s.wait_for_exit(), ExitStatus::code(0));
@@ -161,7 +164,8 @@ TEST(PtyHarness, WaitForChangeIgnoresTheStateAlreadyShown) {
   ASSERT_TRUE(s.wait_for_row(1, "prompt?"));
   auto before = s.snapshot();
   s.send("\r");
-  ASSERT_TRUE(s.wait_for_change(before, [&] { return s.row_text(2) == "prompt?"; }, "the second prompt"));
+  ASSERT_TRUE(s.wait_for_change(
+      before, [&] { return s.row_text(2) == "prompt?"; }, "the second prompt"));
   s.send("\r");
   EXPECT_EQ(s.wait_for_exit(), ExitStatus::code(0));
 }
@@ -172,7 +176,8 @@ TEST(PtyHarness, CursorShapeAloneIsAChange) {
   ASSERT_TRUE(s.wait_for_row(1, "x"));
   auto before = s.snapshot();
   s.send("\r");
-  EXPECT_TRUE(s.wait_for_change(before, [] { return true; }, "the new cursor shape"));
+  EXPECT_TRUE(s.wait_for_change(
+      before, [] { return true; }, "the new cursor shape"));
   EXPECT_EQ(s.cursor_shape(), CursorShape::underline);
   s.send("\r");
   EXPECT_EQ(s.wait_for_exit(), ExitStatus::code(0));

@@ -39,7 +39,8 @@ TEST_F(Menu, DrawnWholeInGreyOnBlackWithPromptAtColumn52) {
     for (int c = 1; c <= 80; ++c) {
       Cell cell = s->cell(r, c);
       if ((cell.fg != 7 || cell.bg != 0) && ++wrong <= 5)
-        ADD_FAILURE() << "cell at row " << r << " column " << c << " has colours " << cell.fg << " on " << cell.bg;
+        ADD_FAILURE() << "cell at row " << r << " column " << c << " has colours " << cell.fg << " on "
+                      << cell.bg;
     }
   EXPECT_EQ(wrong, 0) << "cells not in attribute 07";
 }
@@ -104,7 +105,7 @@ TEST_F(Menu, EditorKeysChangeTheLineAndTheCursor) {
       {std::string(key::left) + key::left, "abc", 1, CursorShape::underline},
       {key::ins, "abc", 1, CursorShape::block},  // insert mode
       {"X", "aXbc", 2, CursorShape::block},
-      {key::home, "aXbc", 0, CursorShape::underline},  // Home ends insert mode
+      {key::home, "aXbc", 0, CursorShape::underline},      // Home ends insert mode
       {key::backspace, "Xbc", 0, CursorShape::underline},  // at 0 it deletes the character there
       {key::del, "bc", 0, CursorShape::underline},
       {key::end, "bc", 2, CursorShape::underline},
@@ -121,7 +122,10 @@ TEST_F(Menu, EditorKeysChangeTheLineAndTheCursor) {
     const CursorPos at{16, 52 + step.position};
     ASSERT_TRUE(s->wait_for_change(
         before,
-        [&] { return s->row_text(16) == row && s->cursor() == at && s->cursor_shape() == step.shape && s->cursor_visible(); },
+        [&] {
+          return s->row_text(16) == row && s->cursor() == at && s->cursor_shape() == step.shape &&
+                 s->cursor_visible();
+        },
         "row 16 \"" + row + "\" with the cursor at column " + std::to_string(at.col)));
   }
   EXPECT_EQ(s->bells(), 0);
@@ -161,8 +165,9 @@ TEST_F(Menu, LineRunningPastTheLastColumnContinuesBelowAndScrolls) {
     expected.insert(expected.end(), step.rows.begin(), step.rows.end());
     ScreenSnapshot before = s->snapshot();
     s->send(step.keys);
-    EXPECT_TRUE(s->wait_for_change(before, [&] { return screen_shows(*s, expected) && s->cursor() == step.cursor; },
-                                   "the rows after the keys"))
+    EXPECT_TRUE(s->wait_for_change(
+        before, [&] { return screen_shows(*s, expected) && s->cursor() == step.cursor; },
+        "the rows after the keys"))
         << screen_shows(*s, expected).message();
   }
   s->send("3\r");
@@ -193,7 +198,8 @@ TEST_F(Menu, KeysTypedDuringTheTuneAnswerTheFirstPrompt) {
   ASSERT_EQ(s->wait_for_exit(), ExitStatus::code(0)) << s->dump();
   EXPECT_EQ(s->row_text(16), prompt_row(kMenuPrompt, "3"));
   EXPECT_EQ(s->row_text(15), kMenuRows6To15[9]);
-  EXPECT_EQ(s->raw_output().find("ALSA"), std::string::npos) << "the sound library's diagnostics reach the terminal";
+  EXPECT_EQ(s->raw_output().find("ALSA"), std::string::npos)
+      << "the sound library's diagnostics reach the terminal";
 }
 
 TEST_F(Menu, RedrawnWholeAfterTheWindowShrinksAndGrowsBack) {
@@ -205,8 +211,11 @@ TEST_F(Menu, RedrawnWholeAfterTheWindowShrinksAndGrowsBack) {
   // The emulator loses what lies outside 40x20; only a redraw brings it back.
   s->resize(20, 40);
   s->resize(25, 80);
-  EXPECT_TRUE(s->wait_for([&] { return screen_shows(*s, lines) && s->cursor() == CursorPos{16, 54}; },
-                          "the menu drawn again"))
+  EXPECT_TRUE(s->wait_for(
+      [&] {
+        return screen_shows(*s, lines) && s->cursor() == CursorPos{16, 54};
+      },
+      "the menu drawn again"))
       << screen_shows(*s, lines).message();
   // The line typed before the resize is still being edited.
   s->send(std::string(key::backspace) + key::backspace + "3\r");
@@ -241,7 +250,8 @@ TEST_P(MenuOnOtherSizes, ScrollsInsideItsTextWindow) {
 INSTANTIATE_TEST_SUITE_P(Terminals, MenuOnOtherSizes,
                          ::testing::Values(TerminalSize{30, 100}, TerminalSize{24, 80}),
                          [](const auto& param_info) {
-                           return std::to_string(param_info.param.cols) + "x" + std::to_string(param_info.param.rows);
+                           return std::to_string(param_info.param.cols) + "x" +
+                                  std::to_string(param_info.param.rows);
                          });
 
 }  // namespace

@@ -57,9 +57,10 @@ TEST_F(StreamApplication, TwoRunsAppendTheirRecordsOneAfterTheOther) {
   // Run 1: a list of boards refused without quotes, then given in quotes;
   // blanks around an answer; a double quote inside an unquoted answer.
   Typed first(19);
-  const std::vector<std::string> plain = {"Zed", "John Doe", "", "zed@example.net", "12", "", "  40  ", "N",
-                                          "Y",   "Y",        "Y C", "N", "N \"maybe\"", "N", "Y", "250", "Yes",
-                                          "No",  "Never"};
+  const std::vector<std::string> plain = {
+      "Zed",  "John Doe", "",  "zed@example.net", "12", "",  "  40  ", "N",   "Y",
+      "Y",    "Y C",      "N", "N \"maybe\"",     "N",  "Y", "250",    "Yes", "No",
+      "Never"};
   for (std::size_t i = 0; i < 19; ++i) first[i] = {plain[i]};
   first[5] = {"BBS One (555), BBS Two (556)", "\"BBS One (555), BBS Two (556)\""};
   std::vector<std::string> stored(plain);

@@ -35,8 +35,8 @@ TEST_F(Stream, InformationScreenThenTheMenuAgain) {
 TEST_F(Stream, WrongAnswerComplainsWithTwoBellBytes) {
   auto result = run("4\r3\r");
   EXPECT_EQ(result.status, ExitStatus::code(0));
-  EXPECT_TRUE(same_bytes(stream_menu(result.out) + kPromptBytes + "4\r\n" + utf8_to_cp437(kComplaint) + "\r\n" +
-                             "\a\a" + kPromptBytes + "3\r\n",
+  EXPECT_TRUE(same_bytes(stream_menu(result.out) + kPromptBytes + "4\r\n" + utf8_to_cp437(kComplaint) +
+                             "\r\n" + "\a\a" + kPromptBytes + "3\r\n",
                          result.out));
 }
 
@@ -56,7 +56,8 @@ TEST_F(Stream, EndOfInputAtTheMenuIsReportedAndExits62) {
     std::string head = stream_menu(result.out) + kPromptBytes;
     ASSERT_TRUE(same_bytes(head, result.out.substr(0, head.size())));
     std::string tail = result.out.substr(head.size());
-    EXPECT_TRUE(std::regex_match(tail, std::regex("\r\n" + report_pattern("Input past end of file") + "\r\n")))
+    EXPECT_TRUE(
+        std::regex_match(tail, std::regex("\r\n" + report_pattern("Input past end of file") + "\r\n")))
         << "after the prompt: \"" << tail << "\"";
   }
 }
@@ -95,7 +96,8 @@ TEST_F(Stream, OutputRedirectedFromATerminal) {
     options.program = program();
     options.stdout_to_pipe = true;
     PtySession s(options);
-    ASSERT_TRUE(s.wait_for([&] { return s.stdout_bytes().ends_with(kPromptBytes); }, "the prompt in the stream"));
+    ASSERT_TRUE(
+        s.wait_for([&] { return s.stdout_bytes().ends_with(kPromptBytes); }, "the prompt in the stream"));
     s.send("3");
     ASSERT_TRUE(s.wait_for_text("3")) << "the typing is echoed on the terminal";
     s.send(c.last_key);
@@ -117,7 +119,10 @@ TEST_F(Stream, RedirectedBytesActAsTheKeysThatDeliverThem) {
     std::string after_menu;  // the bytes after the menu rows
   } cases[] = {
       // 08 deletes, 1B erases the line, 1A is never entered, 0A is ignored.
-      {"editing bytes", "9\x08\x1a" "12\x1b\n3\r", prompt + "3\r\n"},
+      {"editing bytes",
+       "9\x08\x1a"
+       "12\x1b\n3\r",
+       prompt + "3\r\n"},
       // 7F is a typed character here, so the line is no number.
       {"delete byte", "3\x7f\r3\r", prompt + "3\x7f" + redo + prompt + "3\r\n"},
       // Batches of 16: the three that would pass 255 bytes are refused with

@@ -81,12 +81,17 @@ inline ::testing::AssertionResult logo_is_well_formed(const std::vector<std::u32
   for (int r = 0; r < 5; ++r) {
     std::u32string row = rows[static_cast<std::size_t>(r)];
     while (!row.empty() && row.back() == U' ') row.pop_back();
-    auto fail = [&] { return ::testing::AssertionFailure() << "logo row " << r + 1 << " \"" << to_utf8(row) << "\": "; };
-    if (static_cast<int>(row.size()) != length[r]) return fail() << "length " << row.size() << ", expected " << length[r];
+    auto fail = [&] {
+      return ::testing::AssertionFailure() << "logo row " << r + 1 << " \"" << to_utf8(row) << "\": ";
+    };
+    if (static_cast<int>(row.size()) != length[r])
+      return fail() << "length " << row.size() << ", expected " << length[r];
     std::size_t first = row.find_first_not_of(U' ');
-    if (static_cast<int>(first) != lead[r]) return fail() << "leading blanks " << first << ", expected " << lead[r];
+    if (static_cast<int>(first) != lead[r])
+      return fail() << "leading blanks " << first << ", expected " << lead[r];
     for (char32_t c : row)
-      if (glyphs.find(c) == std::u32string::npos) return fail() << "glyph U+" << std::hex << int(c) << " not allowed";
+      if (glyphs.find(c) == std::u32string::npos)
+        return fail() << "glyph U+" << std::hex << int(c) << " not allowed";
     if (row[35] != U' ' || row[42] != U' ') return fail() << "columns 36 and 43 must be blank";
   }
   auto letter_drawn = [&](int from, int to) {  // 1-based columns
@@ -107,8 +112,10 @@ inline ::testing::AssertionResult logo_is_well_formed(const std::vector<std::u32
     }
     return best;
   };
-  if (most_frequent(rows[0]) != U'▄') return ::testing::AssertionFailure() << "row 1 is not drawn mainly with ▄";
-  if (most_frequent(rows[4]) != U'▀') return ::testing::AssertionFailure() << "row 5 is not drawn mainly with ▀";
+  if (most_frequent(rows[0]) != U'▄')
+    return ::testing::AssertionFailure() << "row 1 is not drawn mainly with ▄";
+  if (most_frequent(rows[4]) != U'▀')
+    return ::testing::AssertionFailure() << "row 5 is not drawn mainly with ▀";
   return ::testing::AssertionSuccess();
 }
 
@@ -139,7 +146,8 @@ inline std::vector<std::string> info_rows() {
       "the newly attained members have been total bums, and have been dropped, as",
       "you can see by the updated roster above....",
       blanks(8) +
-          "If you plan to apply for TVG, at least plan to do group, cause I'm sick of people applying just for "
+          "If you plan to apply for TVG, at least plan to do group, cause I'm sick of people applying just "
+          "for "
           "the hell of it when they",
       "can't do shit. (No offense to the people who can.)",
   };
@@ -202,7 +210,8 @@ inline const std::vector<Question> kQuestions = {
 
 inline const std::string kGeneralHeading = blanks(32) + "{General Crap}";
 inline const std::string kOtherHeading = blanks(33) + "{Other Crap}";
-inline const std::string kPositionsLine = "What position are you applying for (Type Y to apply, N for each no)";
+inline const std::string kPositionsLine =
+    "What position are you applying for (Type Y to apply, N for each no)";
 inline const std::string kLegalHeading = blanks(33) + "{Legal Crap}";
 inline const std::string kDoneHeading = blanks(27) + "{Done with this Crap}";
 inline const std::string kSubmitRow =
@@ -256,7 +265,8 @@ inline ::testing::AssertionResult screen_shows(const PtySession& s, const std::v
     std::size_t i = top + static_cast<std::size_t>(r - 1);
     std::string expected = (r <= window && i < lines.size()) ? trimmed(lines[i]) : "";
     std::string actual = s.row_text(r);
-    if (actual != expected) diff << "row " << r << ": expected \"" << expected << "\"\n        got \"" << actual << "\"\n";
+    if (actual != expected)
+      diff << "row " << r << ": expected \"" << expected << "\"\n        got \"" << actual << "\"\n";
   }
   if (diff.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << diff.str() << s.dump();
@@ -387,11 +397,12 @@ inline ::testing::AssertionResult wait_for_prompt(PtySession& s, const std::stri
 
 // Types a line and Enter, then waits for the next prompt to be shown after
 // the screen has changed (so a repeated prompt is not taken for the old one).
-inline ::testing::AssertionResult answer(PtySession& s, const std::string& line, const std::string& next_prompt) {
+inline ::testing::AssertionResult answer(PtySession& s, const std::string& line,
+                                         const std::string& next_prompt) {
   ScreenSnapshot before = s.snapshot();
   s.send(line + key::enter);
-  return s.wait_for_change(before, [&] { return at_prompt(s, next_prompt); },
-                           "the prompt \"" + next_prompt + "? \"");
+  return s.wait_for_change(
+      before, [&] { return at_prompt(s, next_prompt); }, "the prompt \"" + next_prompt + "? \"");
 }
 
 // The program has taken the terminal over (echo off): from here keys are
@@ -404,7 +415,9 @@ inline ::testing::AssertionResult wait_for_raw_mode(PtySession& s) {
 // The fresh main menu with its prompt on row 16.
 inline ::testing::AssertionResult wait_for_menu(PtySession& s) {
   return s.wait_for(
-      [&] { return s.cursor() == CursorPos{16, 52} && at_prompt(s, kMenuPrompt); },
+      [&] {
+        return s.cursor() == CursorPos{16, 52} && at_prompt(s, kMenuPrompt);
+      },
       "the main menu's prompt on row 16");
 }
 

@@ -46,7 +46,10 @@ TEST(AppendPosition, NewOutputGoesAtTheFirstEndMarkOfTheLast128BytesOrAtTheEnd) 
       {"absent file", std::nullopt, "NEW\r\n"},
       {"empty file", "", "NEW\r\n"},
       {"ends in 1A", "OLD\x1A", "OLDNEW\r\n"},
-      {"1A followed by more old bytes than the output", "OLD\x1A" "0123456789", "OLDNEW\r\n456789"},
+      {"1A followed by more old bytes than the output",
+       "OLD\x1A"
+       "0123456789",
+       "OLDNEW\r\n456789"},
       {"only 1A at n-129", "\x1A" + a128, "\x1A" + a128 + "NEW\r\n"},
       {"1A at n-128", "b\x1A" + a128.substr(1), "bNEW\r\n" + a128.substr(5)},
       {"several 1A: the lowest", "x\x1Ay\x1Az", "xNEW\r\n"},
@@ -93,29 +96,29 @@ struct OrderCase {
 // Channel 1 is open on OTHER.APP throughout; nothing else may appear.
 TEST(OpenForAppend, ChecksRunInOrderAndCreateNothingWhenTheyFail) {
   const OrderCase cases[] = {
-      {"", 0, 0, 52},                  // empty name before everything
-      {"A|B", 0, 0, 64},               // name check before the channel check
-      {"D:TVG.APP", 0, -1, 68},        // a drive without a current directory, at the name check
-      {"TVG.*", 1, -1, 64},            // wildcard before "already open"
+      {"", 0, 0, 52},            // empty name before everything
+      {"A|B", 0, 0, 64},         // name check before the channel check
+      {"D:TVG.APP", 0, -1, 68},  // a drive without a current directory, at the name check
+      {"TVG.*", 1, -1, 64},      // wildcard before "already open"
       {"TVG.APP", 0, -1, 52},
       {"TVG.APP", 256, -1, 52},
       {"TVG.APP", -1, -1, 52},
-      {"TVG.APP", 1, -1, 55},          // the channel is open
+      {"TVG.APP", 1, -1, 55},  // the channel is open
       {"TVG.APP", 2, 0, 5},
       {"TVG.APP", 2, -2, 5},
       {"TVG.APP", 2, 32768, 5},
-      {"LPT1:", 0, -1, 52},            // the channel before the device
+      {"LPT1:", 0, -1, 52},  // the channel before the device
       {"LPT1:", 1, -1, 55},
       {"LPT1:", 2, 0, 5},
       {"lpt1:x", 2, -1, 68},
-      {"D:\\TVG.APP", 0, -1, 52},      // an absolute name on D: fails only when opened
+      {"D:\\TVG.APP", 0, -1, 52},  // an absolute name on D: fails only when opened
       {"D:\\TVG.APP", 2, -1, 68},
-      {"OTHER.APP", 2, -1, 55},        // the same complete path
+      {"OTHER.APP", 2, -1, 55},  // the same complete path
       {"other.app", 2, -1, 55},
       {"C:\\OTHER.APP", 2, -1, 55},
       {".\\X\\..\\OTHER.APP", 2, -1, 55},
       {"MISSING\\TVG.APP", 2, -1, 76},
-      {"D?R\\TVG.APP", 2, -1, 76},     // a wildcard in a directory reaches the host
+      {"D?R\\TVG.APP", 2, -1, 76},  // a wildcard in a directory reaches the host
   };
   TempDir dir;
   PosixFileSystem file_system(dir.path());

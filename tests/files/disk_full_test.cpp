@@ -4,8 +4,8 @@
 // must be byte for byte as it was at the open.
 #include <sys/resource.h>
 
-#include <csignal>
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include <optional>
 #include <string>
@@ -68,8 +68,8 @@ TEST(DiskFull, LeavesTheFileAsItWasAtTheOpen) {
     });
     EXPECT_EQ(status, c.expected_status) << c.what;
     if (c.expected_status == 0) {
-      const std::string expected =
-          marked.substr(0, 250) + std::string(c.output_length - 2, 'n') + "\r\n" + marked.substr(250 + c.output_length);
+      const std::string expected = marked.substr(0, 250) + std::string(c.output_length - 2, 'n') + "\r\n" +
+                                   marked.substr(250 + c.output_length);
       EXPECT_EQ(read_file(dir / "TVG.APP"), expected) << c.what;
     } else {
       EXPECT_EQ(read_file(dir / "TVG.APP"), c.before.value_or("")) << c.what;

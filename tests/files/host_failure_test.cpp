@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include <filesystem>
 #include <optional>
@@ -72,12 +72,21 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
       {"unrecognised medium", true, {{Call::open_read_write, EMEDIUMTYPE}}, Stage::open, 72},
       {"medium error at the open", true, {{Call::open_read_write, EIO}}, Stage::open, 57},
       {"refused, writing alone allowed", true, {{Call::open_read_write, EACCES}}, Stage::open, 75},
-      {"refused, writing alone refused", true,
-       {{Call::open_read_write, EPERM}, {Call::open_write_only, EPERM}}, Stage::open, 75},
-      {"in use by another program", true,
-       {{Call::open_read_write, ETXTBSY}, {Call::open_write_only, ETXTBSY}}, Stage::open, 70},
-      {"refused, and writing alone meets a lock", true,
-       {{Call::open_read_write, EACCES}, {Call::open_write_only, EAGAIN}}, Stage::open, 70},
+      {"refused, writing alone refused",
+       true,
+       {{Call::open_read_write, EPERM}, {Call::open_write_only, EPERM}},
+       Stage::open,
+       75},
+      {"in use by another program",
+       true,
+       {{Call::open_read_write, ETXTBSY}, {Call::open_write_only, ETXTBSY}},
+       Stage::open,
+       70},
+      {"refused, and writing alone meets a lock",
+       true,
+       {{Call::open_read_write, EACCES}, {Call::open_write_only, EAGAIN}},
+       Stage::open,
+       70},
       {"stat fails", true, {{Call::stat, EIO}}, Stage::open, 57},
       {"stat fails otherwise", true, {{Call::stat, EOVERFLOW}}, Stage::open, 75},
       {"seek to the search fails", true, {{Call::seek, EINVAL}}, Stage::open, 63, true},
@@ -118,8 +127,13 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
       {"write fault at close", true, {{Call::close, EIO}}, Stage::close, 25},
       {"close refused", true, {{Call::close, EBADF}}, Stage::close, 75},
       {"created file, disk full at sync", false, {{Call::sync, ENOSPC}}, Stage::close, 61},
-      {"the undo fails too", true,
-       {{Call::sync, ENOSPC}, {Call::truncate, EIO}, {Call::write, EIO, 3}}, Stage::close, 61, false, false},
+      {"the undo fails too",
+       true,
+       {{Call::sync, ENOSPC}, {Call::truncate, EIO}, {Call::write, EIO, 3}},
+       Stage::close,
+       61,
+       false,
+       false},
   };
   const std::string before = std::string(100, 'o') + "\x1A" + std::string(60, 't');
   for (const auto& c : cases) {
@@ -150,9 +164,11 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
     // What stays open closes cleanly once the failures are spent.
     EXPECT_NO_THROW(channels.close_all_files());
     if (!c.file_restored) continue;
-    const bool never_created = !c.file_present && c.stage == Stage::open && c.injections[0].call == Call::create;
-    const std::optional<std::string> expected =
-        c.file_present ? std::optional(before) : never_created ? std::nullopt : std::optional(std::string());
+    const bool never_created =
+        !c.file_present && c.stage == Stage::open && c.injections[0].call == Call::create;
+    const std::optional<std::string> expected = c.file_present  ? std::optional(before)
+                                                : never_created ? std::nullopt
+                                                                : std::optional(std::string());
     EXPECT_EQ(read_file(dir / "TVG.APP"), expected);
   }
 }
@@ -222,7 +238,8 @@ TEST(HostFailures, ARefusedAnswerFileIsAccessErrorForReal) {
     if (status == 253) GTEST_SKIP() << "cannot switch to an unprivileged user";
     EXPECT_EQ(status, c.expected);
     ::chmod((dir + "/TVG.APP").c_str(), 0644);
-    EXPECT_EQ(read_file(dir + "/TVG.APP"), c.file_mode ? std::optional<std::string>("OLD\x1A") : std::nullopt);
+    EXPECT_EQ(read_file(dir + "/TVG.APP"),
+              c.file_mode ? std::optional<std::string>("OLD\x1A") : std::nullopt);
   }
 }
 

@@ -46,7 +46,7 @@ TEST(NameCheck, TurnsNamesIntoCompletePathsOrErrors) {
       {"C:", std::string("C:\\")},
       {"dir\\sub/f.txt", std::string("C:\\DIR\\SUB/F.TXT")},
       {"\x82t\xe9.app", std::string("C:\\\x82T\xe9.APP")},  // only a-z change
-      {"D:TVG.APP", 68},                                  // D: has no current directory
+      {"D:TVG.APP", 68},                                    // D: has no current directory
       {"d:x", 68},
       {"D:\\TVG.APP", std::string("D:\\TVG.APP")},  // refused when it is opened
       // One and two dots.
@@ -77,7 +77,7 @@ TEST(NameCheck, TurnsNamesIntoCompletePathsOrErrors) {
       {"A*.?", std::string("C:\\A*.?")},
       // The length limit.
       {deep + "ABCDEFGH.", "C:\\" + deep + "ABCDEFGH."},  // 129 characters
-      {deep + "ABCDEFGH.I", 64},                         // 130
+      {deep + "ABCDEFGH.I", 64},                          // 130
       {deep + "..\\X.Y", "C:\\" + repeat("ABCDEFGH\\", 12) + "X.Y"},
   };
   for (const auto& c : cases) {
@@ -90,7 +90,7 @@ TEST(NameCheck, RefusesForbiddenBytesAnywhereInAComponent) {
   for (char control = 1; control < 0x20; ++control) forbidden += control;
   for (char byte : forbidden) {
     for (const std::string& name : {std::string(1, byte) + "A", "AB" + std::string(1, byte) + ".TXT",
-                                     "DIR\\A.T" + std::string(1, byte)}) {
+                                    "DIR\\A.T" + std::string(1, byte)}) {
       EXPECT_EQ(check(name), Outcome(64)) << "byte 0x" << std::hex << int(static_cast<unsigned char>(byte));
     }
   }

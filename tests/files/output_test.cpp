@@ -50,11 +50,14 @@ TEST_F(ChannelOutput, WritesTheWorkedBytesAndOnlyAtTheClose) {
   channels_.print_line_to(1, "");
   EXPECT_EQ(file_length(path()), 0);
   channels_.close_all_files();
-  const std::string expected =
-      hex_bytes({0x22, 0x43, 0x6F, 0x75, 0x72, 0x69, 0x65, 0x72, 0x20, 0x2D, 0x20, 0x22, 0x2C, 0x22, 0x59, 0x22,
-                 0x0D, 0x0A}) +
-      hex_bytes({0x22, 0x48, 0x61, 0x6E, 0x64, 0x6C, 0x65, 0x20, 0x2D, 0x20, 0x22, 0x2C, 0x22, 0x22, 0x0D, 0x0A}) +
-      "\x22" "Postitions Applied for Y = Applying" "\x22\x0D\x0A" + hex_bytes({0x0D, 0x0A});
+  const std::string expected = hex_bytes({0x22, 0x43, 0x6F, 0x75, 0x72, 0x69, 0x65, 0x72, 0x20, 0x2D, 0x20,
+                                          0x22, 0x2C, 0x22, 0x59, 0x22, 0x0D, 0x0A}) +
+                               hex_bytes({0x22, 0x48, 0x61, 0x6E, 0x64, 0x6C, 0x65, 0x20, 0x2D, 0x20, 0x22,
+                                          0x2C, 0x22, 0x22, 0x0D, 0x0A}) +
+                               "\x22"
+                               "Postitions Applied for Y = Applying"
+                               "\x22\x0D\x0A" +
+                               hex_bytes({0x0D, 0x0A});
   EXPECT_EQ(read_file(path()), expected);
   EXPECT_EQ(expected.size(), 18u + 16u + 39u + 2u);
 }
@@ -130,7 +133,7 @@ TEST_F(ChannelOutput, CloseChannelClosesOnlyOpenListedNumbersAndAnEmptyListClose
   EXPECT_FALSE(channels_.is_open(1) || channels_.is_open(255));
   EXPECT_EQ(read_file(dir_ / "A.APP"), "a\r\n");
 
-  channels_.close_all_files();  // nothing open: nothing happens
+  channels_.close_all_files();                // nothing open: nothing happens
   channels_.open_for_append("B.APP", 3, -1);  // the number is free again
   channels_.print_line_to(3, "c");
   channels_.close_all_files();
@@ -138,14 +141,20 @@ TEST_F(ChannelOutput, CloseChannelClosesOnlyOpenListedNumbersAndAnEmptyListClose
 }
 
 TEST_F(ChannelOutput, NeverAddsAnEndMarkAndNeverShortensTheFile) {
-  write_file(path(), "keep\x1A" "0123456789");
+  write_file(path(),
+             "keep\x1A"
+             "0123456789");
   channels_.open_for_append("TVG.APP", 1, -1);
   channels_.close_all_files();
-  EXPECT_EQ(read_file(path()), "keep\x1A" "0123456789");
+  EXPECT_EQ(read_file(path()),
+            "keep\x1A"
+            "0123456789");
 }
 
 TEST_F(ChannelOutput, AChannelLeftOpenAtDestructionLeavesNoPartOfItsOutput) {
-  write_file(path(), "OLD\x1A" "tail");
+  write_file(path(),
+             "OLD\x1A"
+             "tail");
   {
     PosixFileSystem file_system(dir_.path());
     FileChannels channels(file_system);
@@ -153,7 +162,9 @@ TEST_F(ChannelOutput, AChannelLeftOpenAtDestructionLeavesNoPartOfItsOutput) {
     channels.print_line_to(1, std::string(600, 'p'));  // one write-out reached the file
     ASSERT_EQ(file_length(path()), 3 + 512);
   }
-  EXPECT_EQ(read_file(path()), "OLD\x1A" "tail");
+  EXPECT_EQ(read_file(path()),
+            "OLD\x1A"
+            "tail");
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <fcntl.h>
 
-#include <cerrno>
 #include <gtest/gtest.h>
+#include <cerrno>
 
 #include <optional>
 #include <string>
@@ -40,7 +40,8 @@ TEST(PosixFileSystem, OpensBlockingDescriptorsThatChildProgramsDoNotInherit) {
   test::TempDir dir;
   test::write_file(dir / "TVG.APP", "x");
   PosixFileSystem file_system(dir.path());
-  for (auto opened : {file_system.open_read_write("C:\\TVG.APP"), file_system.open_write_only("C:\\TVG.APP")}) {
+  for (auto opened :
+       {file_system.open_read_write("C:\\TVG.APP"), file_system.open_write_only("C:\\TVG.APP")}) {
     ASSERT_EQ(opened.error, 0);
     EXPECT_TRUE(::fcntl(opened.value, F_GETFD) & FD_CLOEXEC);
     EXPECT_FALSE(::fcntl(opened.value, F_GETFL) & O_NONBLOCK);

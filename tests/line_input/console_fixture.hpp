@@ -113,8 +113,7 @@ inline std::string row_text(const Screen& screen, int row) {
 
 // The console of a test: an 80x25 screen (or the given size) with its sinks.
 struct TestConsole {
-  explicit TestConsole(const ScreenOptions& options = {})
-      : screen(options, &terminal, &stream, music) {}
+  explicit TestConsole(const ScreenOptions& options = {}) : screen(options, &terminal, &stream, music) {}
   RecordingTerminal terminal;
   RecordingStream stream;
   CountingMusic music;

@@ -44,8 +44,10 @@ using Step = std::variant<std::string, Key>;  // typed text, or one key
 
 void play(ScriptedKeys& keys, const std::vector<Step>& steps) {
   for (const Step& step : steps) {
-    if (const auto* text = std::get_if<std::string>(&step)) keys.type(*text);
-    else keys.key(std::get<Key>(step));
+    if (const auto* text = std::get_if<std::string>(&step))
+      keys.type(*text);
+    else
+      keys.key(std::get<Key>(step));
   }
 }
 
@@ -121,7 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"tab_at_0_enters_eight", {kTab, "x"}, "        x", 12},
         EditCase{"tab_at_8_enters_eight", {"abcdefgh", kTab, "x"}, "abcdefgh        x", 20},
         EditCase{"tab_inserts_in_insert_mode", {"ab", kHome, kIns, kTab}, "        ab", 11},
-        EditCase{"fd_and_1a_are_discarded", {"a\xFD" "b\x1A" "c"}, "abc", 6},
+        EditCase{"fd_and_1a_are_discarded",
+                 {"a\xFD"
+                  "b\x1A"
+                  "c"},
+                 "abc",
+                 6},
         EditCase{"control_characters_are_typed", {"\x01\x04\x7F\x13"}, "\x01\x04\x7F\x13", 7},
         EditCase{"beep_keys_only_beep", {"a", kUp, Key::of_byte(0x07), kAltA, "b"}, "ab", 5, 3},
         EditCase{"silent_keys_do_nothing", {"a", kF1, Key::of_name(KeyName::left, mods::alt), "b"}, "ab", 5},
@@ -142,10 +149,9 @@ TEST_F(Editor, CursorShowsWhileWaitingAsUnderlineOrHalfBlock) {
   keys.pause().type("a").type("b");  // b was already waiting: no wait, no cursor
   keys.pause().key(kIns).pause().type("c").pause().key(kHome).pause().key(kEnter);
   run();
-  EXPECT_EQ(keys.shapes_at_read,
-            (std::vector<CursorShape>{CursorShape::underline, CursorShape::hidden, CursorShape::underline,
-                                      CursorShape::half_block, CursorShape::half_block,
-                                      CursorShape::underline}));
+  EXPECT_EQ(keys.shapes_at_read, (std::vector<CursorShape>{CursorShape::underline, CursorShape::hidden,
+                                                           CursorShape::underline, CursorShape::half_block,
+                                                           CursorShape::half_block, CursorShape::underline}));
   EXPECT_EQ(console.screen.cursor_shape(), CursorShape::hidden);
 }
 
@@ -321,7 +327,11 @@ TEST_F(Editor, EndOfInputLeavesTheCursorAfterTheTypedLine) {
 }
 
 TEST_F(Editor, RedirectedBytesActLikeTheirKeys) {
-  keys.type("ab\x08" "c\nd\xFD\x1A\x7F\x1B" "xy\x1D" "Z\r");
+  keys.type(
+      "ab\x08"
+      "c\nd\xFD\x1A\x7F\x1B"
+      "xy\x1D"
+      "Z\r");
   EXPECT_EQ(run(/*redirected=*/true).line, "xZ");
   keys.type("1\n2\xFD\x7F\r");
   EXPECT_EQ(run(/*redirected=*/true).line, "12\xFD\x7F");

@@ -99,11 +99,12 @@ TEST_P(Redo, ShowsRedoFromStartAndAsksAgainBelow) {
   EXPECT_EQ(console.screen.column(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, Redo,
-    testing::Values(RedoCase{"not_a_number", "abc", nullptr}, RedoCase{"trailing_letter", "1.5x", nullptr},
-                    RedoCase{"two_items", "1,2", nullptr}, RedoCase{"overflow", "1E39", "Overflow"},
-                    RedoCase{"type_mismatch", "1.5%", "Type mismatch"}));
+INSTANTIATE_TEST_SUITE_P(Answers, Redo,
+                         testing::Values(RedoCase{"not_a_number", "abc", nullptr},
+                                         RedoCase{"trailing_letter", "1.5x", nullptr},
+                                         RedoCase{"two_items", "1,2", nullptr},
+                                         RedoCase{"overflow", "1E39", "Overflow"},
+                                         RedoCase{"type_mismatch", "1.5%", "Type mismatch"}));
 
 TEST_F(Input, TextWithAnUnquotedCommaIsAskedAgain) {
   keys.type("Board1, Board2\r\"Board1, Board2\"\r");
@@ -127,7 +128,11 @@ TEST_F(Input, RedoAtTheBottomScrollsTheWindow) {
 
 TEST_F(Input, BreakDiscardsWaitingKeysAndEndsTheProgram) {
   console.screen.put_text("> ");
-  keys.type("1").key(Key::of_name(KeyName::home)).type("\x03" "2\r");
+  keys.type("1")
+      .key(Key::of_name(KeyName::home))
+      .type(
+          "\x03"
+          "2\r");
   try {
     (void)input.input_number("Choice");
     FAIL() << "input returned";
@@ -191,9 +196,14 @@ TEST(RedirectedOutput, NothingIsEchoedWhenInputIsRedirectedToo) {
   TestConsole console{stream_options()};
   ScriptedKeys keys;
   LineInput input{console.screen, keys, kBothRedirected};
-  keys.type("\x07" "5\x08" "6\r");
+  keys.type(
+      "\x07"
+      "5\x08"
+      "6\r");
   EXPECT_EQ(input.input_number("N"), 6.0f);
-  EXPECT_EQ(console.stream.bytes, "N? \x07" "6\r\n");
+  EXPECT_EQ(console.stream.bytes,
+            "N? \x07"
+            "6\r\n");
   EXPECT_EQ(console.terminal.bytes, "");
   EXPECT_EQ(row_text(console.screen, 1), "");
 }

@@ -65,17 +65,24 @@ const std::vector<Case>& cases() {
       // xterm, VTE, Konsole, tmux
       {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {n(K::up), n(K::down), n(K::right), n(K::left)}},
       {"Home and End", "\x1b[H\x1b[F", {n(K::home), n(K::end)}},
-      {"application cursor keys", "\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF",
+      {"application cursor keys",
+       "\x1bOA\x1bOB\x1bOC\x1bOD\x1bOH\x1bOF",
        {n(K::up), n(K::down), n(K::right), n(K::left), n(K::home), n(K::end)}},
-      {"arrows with each modifier", "\x1b[1;2A\x1b[1;3B\x1b[1;5C\x1b[1;6D\x1b[1;8H",
+      {"arrows with each modifier",
+       "\x1b[1;2A\x1b[1;3B\x1b[1;5C\x1b[1;6D\x1b[1;8H",
        {n(K::up, S), n(K::down, A), n(K::right, C), n(K::left, C | S), n(K::home, C | A | S)}},
-      {"editing keys", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {n(K::insert), n(K::del), n(K::page_up), n(K::page_down)}},
-      {"editing keys with modifiers", "\x1b[2;5~\x1b[3;2~\x1b[5;5~\x1b[6;3~",
+      {"editing keys",
+       "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+       {n(K::insert), n(K::del), n(K::page_up), n(K::page_down)}},
+      {"editing keys with modifiers",
+       "\x1b[2;5~\x1b[3;2~\x1b[5;5~\x1b[6;3~",
        {n(K::insert, C), n(K::del, S), n(K::page_up, C), n(K::page_down, A)}},
       {"F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {n(K::f1), n(K::f2), n(K::f3), n(K::f4)}},
-      {"F1-F4 with modifiers", "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S",
+      {"F1-F4 with modifiers",
+       "\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S",
        {n(K::f1, S), n(K::f2, C), n(K::f3, A), n(K::f4, C | S)}},
-      {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+      {"F5-F12",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
        {n(K::f5), n(K::f6), n(K::f7), n(K::f8), n(K::f9), n(K::f10), n(K::f11), n(K::f12)}},
       {"F5-F12 with modifiers", "\x1b[15;2~\x1b[21;5~\x1b[24;3~", {n(K::f5, S), n(K::f10, C), n(K::f12, A)}},
       {"Shift-Tab", "\x1b[Z", {n(K::tab, S)}},
@@ -85,53 +92,81 @@ const std::vector<Case>& cases() {
       {"Konsole Ctrl-Tab", "\x1b[27;5;9~", {b(0x09, C)}},
 
       // rxvt
-      {"rxvt Home, End, F1-F4", "\x1b[7~\x1b[8~\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
+      {"rxvt Home, End, F1-F4",
+       "\x1b[7~\x1b[8~\x1b[11~\x1b[12~\x1b[13~\x1b[14~",
        {n(K::home), n(K::end), n(K::f1), n(K::f2), n(K::f3), n(K::f4)}},
-      {"rxvt Shift arrows", "\x1b[a\x1b[b\x1b[c\x1b[d", {n(K::up, S), n(K::down, S), n(K::right, S), n(K::left, S)}},
+      {"rxvt Shift arrows",
+       "\x1b[a\x1b[b\x1b[c\x1b[d",
+       {n(K::up, S), n(K::down, S), n(K::right, S), n(K::left, S)}},
       {"rxvt Ctrl arrows", "\x1bOa\x1bOd", {n(K::up, C), n(K::left, C)}},
-      {"rxvt $ ^ @ finals", "\x1b[7$\x1b[8^\x1b[3@\x1b[2^\x1b[5^\x1b[6@",
-       {n(K::home, S), n(K::end, C), n(K::del, C | S), n(K::insert, C), n(K::page_up, C), n(K::page_down, C | S)}},
-      {"rxvt function keys with modifiers", "\x1b[23$\x1b[24^\x1b[11^\x1b[25~\x1b[34~\x1b[28^",
+      {"rxvt $ ^ @ finals",
+       "\x1b[7$\x1b[8^\x1b[3@\x1b[2^\x1b[5^\x1b[6@",
+       {n(K::home, S), n(K::end, C), n(K::del, C | S), n(K::insert, C), n(K::page_up, C),
+        n(K::page_down, C | S)}},
+      {"rxvt function keys with modifiers",
+       "\x1b[23$\x1b[24^\x1b[11^\x1b[25~\x1b[34~\x1b[28^",
        {n(K::f11, S), n(K::f12, C), n(K::f1, C), n(K::f3, S), n(K::f10, S), n(K::f5, C | S)}},
-      {"rxvt Alt: ESC before the sequence", "\x1b\x1b[A\x1b\x1b[a\x1b\x1b[3~",
+      {"rxvt Alt: ESC before the sequence",
+       "\x1b\x1b[A\x1b\x1b[a\x1b\x1b[3~",
        {n(K::up, A), n(K::up, S | A), n(K::del, A)}},
 
       // Linux console
-      {"Linux F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {n(K::f1), n(K::f2), n(K::f3), n(K::f4), n(K::f5)},
+      {"Linux F1-F5",
+       "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {n(K::f1), n(K::f2), n(K::f3), n(K::f4), n(K::f5)},
        linux_console},
-      {"Linux Shift-F1..F8", "\x1b[25~\x1b[26~\x1b[28~\x1b[34~", {n(K::f1, S), n(K::f2, S), n(K::f3, S), n(K::f8, S)},
+      {"Linux Shift-F1..F8",
+       "\x1b[25~\x1b[26~\x1b[28~\x1b[34~",
+       {n(K::f1, S), n(K::f2, S), n(K::f3, S), n(K::f8, S)},
        linux_console},
       {"Linux Alt-F1 prefix", "\x1b\x1b[[A", {n(K::f1, A)}, linux_console},
 
       // Alt as an ESC prefix
-      {"Alt with a letter, a capital, a digit", "\x1b" "a\x1b" "A\x1b" "1", {b('a', A), b('A', A), b('1', A)}},
+      {"Alt with a letter, a capital, a digit",
+       "\x1b"
+       "a\x1b"
+       "A\x1b"
+       "1",
+       {b('a', A), b('A', A), b('1', A)}},
       {"Alt-Backspace, Alt-Enter, Alt-Tab", "\x1b\x7f\x1b\r\x1b\t", {b(0x08, A), b(0x0D, A), b(0x09, A)}},
       {"Ctrl-Alt-a, Ctrl-Alt-Space", std::string("\x1b\x01\x1b\0", 4), {b(0x01, A), b(0x00, A)}},
       {"Alt-Shift-p without a query out", "\x1bPx", {b('P', A), b('x')}},
       {"Alt with a typed UTF-8 character", "\x1b\xc3\xa9", {b(0x82, A)}},
-      {"Alt-Esc then a letter", "\x1b\x1b" "a", {b(0x1B, A), b('a')}},
+      {"Alt-Esc then a letter",
+       "\x1b\x1b"
+       "a",
+       {b(0x1B, A), b('a')}},
 
       // Typed UTF-8 characters
       {"accented letters to CP437", "\xc3\xa9\xc3\x87\xc3\xbf", {b(0x82), b(0x80), b(0x98)}},
       {"box and block glyphs", "\xe2\x95\x94\xe2\x96\x88", {b(0xC9), b(0xDB)}},
       {"no-break space is FF", "\xc2\xa0", {b(0xFF)}},
-      {"a character without a CP437 byte is dropped", "x\xe2\x82\xac" "y\xf0\x9f\x98\x80z", {b('x'), b('y'), b('z')}},
+      {"a character without a CP437 byte is dropped",
+       "x\xe2\x82\xac"
+       "y\xf0\x9f\x98\x80z",
+       {b('x'), b('y'), b('z')}},
       {"glyphs of control bytes are not keys", "\xe2\x99\xaa\xe2\x86\x90\xe2\x99\xa5", {}},
       {"invalid UTF-8 is dropped, the next byte kept", "\xc0\x80\x80\xc3x\xed\xa0\x80y", {b('x'), b('y')}},
-      {"C1 control in UTF-8 is dropped", "\xc2\x9b" "A", {b('A')}},
+      {"C1 control in UTF-8 is dropped",
+       "\xc2\x9b"
+       "A",
+       {b('A')}},
       {"raw bytes on a CP437 terminal", "\x82\xdb\xff", {b(0x82), b(0xDB), b(0xFF)}, cp437_terminal},
 
       // Replies and unknown sequences
       {"cursor position reports are no keys", "\x1b[12;40R\x1b[3;1Rk", {b('k')}},
       {"xterm Shift-F3 looks like a report of row 1 and is F3", "\x1b[1;2R", {n(K::f3, S)}},
-      {"unknown sequences end at their final", "\x1b[200~\x1b[?1;2c\x1b[99~\x1b[1;5E\x1b]x", {b(']', A), b('x')}},
+      {"unknown sequences end at their final",
+       "\x1b[200~\x1b[?1;2c\x1b[99~\x1b[1;5E\x1b]x",
+       {b(']', A), b('x')}},
       {"a byte that breaks a sequence is still a key", "\x1b[1\x03", {b(0x03)}},
       {"ESC inside a sequence starts a new one", "\x1b[1;\x1b[B", {n(K::down)}},
       {"cursor-style answer among keys", "a\x1bP1$r2 q\x1b\\b", {b('a'), b('b')}, query_sent},
       {"not-understood answer", "\x1bP0$r\x1b\\c", {b('c')}, query_sent},
       {"Alt-Shift-p while an answer is awaited", "\x1bPab", {b('P', A), b('a'), b('b')}, query_sent},
-      {"text after Alt-Shift-p that looks like an answer is not swallowed", "\x1bP0$r abcdefghijklmnopqrstuvwxyz",
-       typed_after_alt_p("0$r abcdefghijklmnopqrstuvwxyz"), query_sent},
+      {"text after Alt-Shift-p that looks like an answer is not swallowed",
+       "\x1bP0$r abcdefghijklmnopqrstuvwxyz", typed_after_alt_p("0$r abcdefghijklmnopqrstuvwxyz"),
+       query_sent},
   };
   return table;
 }
@@ -211,7 +246,8 @@ TEST(KeyDecoder, ResetDropsHeldBytesAndKeys) {
   decoder.reset();
   EXPECT_FALSE(decoder.has_key());
   decoder.feed("C");
-  EXPECT_EQ(drain(decoder), (std::vector<Key>{b('C')})) << "the dropped sequence must not swallow the next key";
+  EXPECT_EQ(drain(decoder), (std::vector<Key>{b('C')}))
+      << "the dropped sequence must not swallow the next key";
 }
 
 }  // namespace

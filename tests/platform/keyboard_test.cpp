@@ -64,7 +64,9 @@ TEST(TerminalKeys, LoneEscComesAfterTheSilenceAltWithoutIt) {
   Keyboard k;
   k.pty.type("\x1b");
   EXPECT_EQ(k.keys.read_key(), Key::of_byte(0x1B));
-  k.pty.type("\x1b" "a");
+  k.pty.type(
+      "\x1b"
+      "a");
   EXPECT_EQ(k.keys.read_key(), Key::of_byte('a', mods::alt));
   k.pty.type("\x1b");
   ASSERT_TRUE(k.pty.wait_typed_arrived());
@@ -124,13 +126,15 @@ TEST(TerminalKeys, SignalsWakeTheKeyWait) {
   {
     Keyboard k;
     testing::SignalsBlockedHere blocked({SIGINT});
-    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGINT); }, [&] { k.pty.type("!"); });
+    testing::WhenWaiting sender(
+        me, [] { kill(getpid(), SIGINT); }, [&] { k.pty.type("!"); });
     EXPECT_EQ(k.keys.read_key().kind, Key::Kind::break_key);
   }
   for (int signo : {SIGTERM, SIGHUP}) {
     Keyboard k;
     testing::SignalsBlockedHere blocked({signo});
-    testing::WhenWaiting sender(me, [signo] { kill(getpid(), signo); }, [&] { k.pty.type("!"); });
+    testing::WhenWaiting sender(
+        me, [signo] { kill(getpid(), signo); }, [&] { k.pty.type("!"); });
     EXPECT_EQ(caught_termination([&] { k.keys.read_key(); }), signo);
   }
 }
@@ -159,8 +163,12 @@ TEST(TerminalKeys, PauseKeepsKeysAndEndsOnTermination) {
   EXPECT_EQ(k.keys.read_key(), Key::of_byte('q'));
 
   testing::SignalsBlockedHere blocked({SIGTERM});
-  testing::WhenWaiting sender(testing::current_thread_id(), [] { kill(getpid(), SIGTERM); },
-                              [] { ADD_FAILURE() << "the pause did not end on SIGTERM"; _exit(1); });
+  testing::WhenWaiting sender(
+      testing::current_thread_id(), [] { kill(getpid(), SIGTERM); },
+      [] {
+        ADD_FAILURE() << "the pause did not end on SIGTERM";
+        _exit(1);
+      });
   EXPECT_EQ(caught_termination([&] { k.keys.pause_for(std::chrono::minutes(10)); }), SIGTERM);
 }
 
@@ -219,11 +227,15 @@ TEST(StreamKeys, SignalsWakeABlockedRead) {
   const pid_t me = testing::current_thread_id();
   testing::SignalsBlockedHere blocked({SIGINT, SIGTERM});
   {
-    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGINT); }, [&] { [[maybe_unused]] const ssize_t n = write(in.write_end, "!", 1); });
+    testing::WhenWaiting sender(
+        me, [] { kill(getpid(), SIGINT); },
+        [&] { [[maybe_unused]] const ssize_t n = write(in.write_end, "!", 1); });
     EXPECT_EQ(keys.read_key().kind, Key::Kind::break_key);
   }
   {
-    testing::WhenWaiting sender(me, [] { kill(getpid(), SIGTERM); }, [&] { [[maybe_unused]] const ssize_t n = write(in.write_end, "!", 1); });
+    testing::WhenWaiting sender(
+        me, [] { kill(getpid(), SIGTERM); },
+        [&] { [[maybe_unused]] const ssize_t n = write(in.write_end, "!", 1); });
     EXPECT_EQ(caught_termination([&] { keys.read_key(); }), SIGTERM);
   }
 }

@@ -10,13 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <pthread.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <initializer_list>
-#include <pthread.h>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -72,8 +72,10 @@ struct Pty {
   std::string read_until_ends_with(std::string_view expected, std::chrono::milliseconds limit = 10s) const {
     std::string seen;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (seen.size() < expected.size() || seen.compare(seen.size() - expected.size(), expected.size(), expected) != 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    while (seen.size() < expected.size() ||
+           seen.compare(seen.size() - expected.size(), expected.size(), expected) != 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) break;
       pollfd p{master, POLLIN, 0};
       if (poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
@@ -89,7 +91,8 @@ struct Pty {
   // and the output read up to the marker, which is cut off.
   std::string output_so_far() const {
     constexpr std::string_view marker = "<<end of output>>";
-    if (::write(slave, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size())) return "<write failed>";
+    if (::write(slave, marker.data(), marker.size()) != static_cast<ssize_t>(marker.size()))
+      return "<write failed>";
     std::string seen = read_until_ends_with(marker);
     if (seen.size() < marker.size()) return seen + "<marker missing>";
     seen.resize(seen.size() - marker.size());
@@ -104,7 +107,8 @@ inline termios attributes_of(int fd) {
 }
 
 inline bool same_attributes(const termios& a, const termios& b) {
-  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) return false;
+  if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag)
+    return false;
   if (cfgetispeed(&a) != cfgetispeed(&b) || cfgetospeed(&a) != cfgetospeed(&b)) return false;
   for (int i = 0; i < NCCS; ++i) {
     if (a.c_cc[i] != b.c_cc[i]) return false;
@@ -168,7 +172,8 @@ class SignalsBlockedHere {
 // `unstick` so that a broken wake-up fails the test instead of hanging it.
 class WhenWaiting {
  public:
-  WhenWaiting(pid_t tid, std::function<void()> action, std::function<void()> unstick = [] {})
+  WhenWaiting(
+      pid_t tid, std::function<void()> action, std::function<void()> unstick = [] {})
       : thread_([this, tid, action = std::move(action), unstick = std::move(unstick)] {
           sigset_t none;
           sigemptyset(&none);
@@ -179,7 +184,8 @@ class WhenWaiting {
           }
           action();
           deadline = std::chrono::steady_clock::now() + 10s;
-          while (!finished_.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+          while (!finished_.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
           if (!finished_.load()) unstick();
         }) {}
   ~WhenWaiting() {

@@ -38,10 +38,15 @@ TEST(SignalHub, TerminationWakesAWatchedAtomicWait) {
   });
   while (waiter_tid.load() == 0) std::this_thread::yield();
   {
-    testing::WhenWaiting sender(waiter_tid.load(), [] { kill(getpid(), SIGTERM); },
-                                [&] { word.store(1000); word.notify_all(); });
+    testing::WhenWaiting sender(
+        waiter_tid.load(), [] { kill(getpid(), SIGTERM); },
+        [&] {
+          word.store(1000);
+          word.notify_all();
+        });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!woke.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!woke.load() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   waiter.join();
   EXPECT_EQ(word.load(), 1u) << "bumped once by the handler (1000: the test had to wake it)";
@@ -119,7 +124,8 @@ TEST(SignalHub, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 // The test-only program sets the terminal up on its standard descriptors,
 // reads one key, and crashes in the way it is told.
 TEST(SignalHub, FatalSignalGivesTheTerminalBackFirst) {
-  for (const auto& [how, signo] : {std::pair{"segv", SIGSEGV}, std::pair{"abort", SIGABRT}, std::pair{"fpe", SIGFPE}}) {
+  for (const auto& [how, signo] :
+       {std::pair{"segv", SIGSEGV}, std::pair{"abort", SIGABRT}, std::pair{"fpe", SIGFPE}}) {
     Pty pty;
     const termios before = testing::distinctive_cooked(pty.slave);
     const pid_t child = fork();

@@ -30,7 +30,8 @@ int in_child(Body body) {
 bool is_dev_null(int fd) {
   struct stat here {};
   struct stat null {};
-  return fstat(fd, &here) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(here.st_mode) && here.st_rdev == null.st_rdev;
+  return fstat(fd, &here) == 0 && stat("/dev/null", &null) == 0 && S_ISCHR(here.st_mode) &&
+         here.st_rdev == null.st_rdev;
 }
 
 TEST(StdStreams, ClosedStandardDescriptorsGetDevNull) {
@@ -111,7 +112,8 @@ TEST(StdStreams, StdoutStreamWritesAllAndSurvivesAVanishedReader) {
   });
   std::string seen;
   char buffer[8192];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+    seen.append(buffer, static_cast<std::size_t>(n));
   writer.join();
   close(fds[0]);
   EXPECT_EQ(seen.size(), big.size());

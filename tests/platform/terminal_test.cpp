@@ -10,19 +10,23 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/terminal_restore.hpp"
 #include "platform/pty_support.hpp"
+#include "platform/terminal_restore.hpp"
 
 namespace tvg {
 namespace {
 
-using testing::Pty;
 using testing::attributes_of;
+using testing::Pty;
 
 constexpr std::string_view query = "\x1bP$q q\x1b\\";
 
 std::string restore_with(std::string_view shape_tail) {
-  return std::string("\x1b" "7\x1b[r\x1b" "8\x1b[?7h\x1b[0m\x1b[?25h") + std::string(shape_tail);
+  return std::string(
+             "\x1b"
+             "7\x1b[r\x1b"
+             "8\x1b[?7h\x1b[0m\x1b[?25h") +
+         std::string(shape_tail);
 }
 
 TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
@@ -64,7 +68,8 @@ TEST(PosixTerminal, QueryAndRestoreBytesFollowTheTerminalType) {
     EXPECT_EQ(terminal.awaiting_cursor_shape(), row.queried) << row.term;
     EXPECT_EQ(terminal.cursor_shapes(), std::string_view(row.term) != "linux") << row.term;
     terminal.restore();
-    const std::string expected = (row.queried ? std::string(query) : std::string()) + restore_with(row.shape_tail);
+    const std::string expected =
+        (row.queried ? std::string(query) : std::string()) + restore_with(row.shape_tail);
     EXPECT_EQ(pty.output_so_far(), expected) << row.term;
   }
 }

@@ -50,8 +50,7 @@ struct Harness {
 
   explicit Harness(ConsoleFlags flags)
       : screen(ScreenOptions{{80, 25}, !flags.output_is_console}, &terminal, &stream, music),
-        program(EndServices{screen, keys, flags,
-                            [this] { events.emplace_back("close_all_files"); },
+        program(EndServices{screen, keys, flags, [this] { events.emplace_back("close_all_files"); },
                             [this] { events.emplace_back("stop_music"); },
                             [this](std::chrono::milliseconds) { events.emplace_back("pause"); }}) {}
 };
@@ -60,11 +59,18 @@ constexpr ConsoleFlags kRedirected{false, false};
 constexpr ConsoleFlags kConsole{true, true};
 
 TEST(ErrorTable, EveryNumberHasItsMessageOrUnprintable) {
-  const std::vector<std::pair<int, std::string>> known{
-      {5, "Illegal function call"}, {6, "Overflow"}, {7, "Out of memory"}, {13, "Type mismatch"},
-      {14, "Out of string space"}, {52, "Bad file name or number"}, {61, "Disk full"},
-      {62, "Input past end of file"}, {64, "Bad file name"}, {75, "Path/File access error"},
-      {76, "Path not found"}, {255, "Unprintable error"}};
+  const std::vector<std::pair<int, std::string>> known{{5, "Illegal function call"},
+                                                       {6, "Overflow"},
+                                                       {7, "Out of memory"},
+                                                       {13, "Type mismatch"},
+                                                       {14, "Out of string space"},
+                                                       {52, "Bad file name or number"},
+                                                       {61, "Disk full"},
+                                                       {62, "Input past end of file"},
+                                                       {64, "Bad file name"},
+                                                       {75, "Path/File access error"},
+                                                       {76, "Path not found"},
+                                                       {255, "Unprintable error"}};
   for (const auto& [n, text] : known) EXPECT_EQ(error_message(n), text) << n;
   const std::vector<int> with_message{2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14, 16, 19, 20, 24,
                                       25, 27, 39, 40, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61,

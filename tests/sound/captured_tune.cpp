@@ -44,23 +44,27 @@ ScratchDir::~ScratchDir() {
 std::filesystem::path write_wav_capture_config(const std::filesystem::path& dir,
                                                const std::filesystem::path& wav) {
   auto config = dir / "capture.conf";
-  write_file(config, "</usr/share/alsa/alsa.conf>\n"
-                     "pcm.!default {\n"
-                     "  type file\n"
-                     "  slave.pcm \"null\"\n"
-                     "  file \"" + wav.string() + "\"\n"
-                     "  format \"wav\"\n"
-                     "}\n");
+  write_file(config,
+             "</usr/share/alsa/alsa.conf>\n"
+             "pcm.!default {\n"
+             "  type file\n"
+             "  slave.pcm \"null\"\n"
+             "  file \"" +
+                 wav.string() +
+                 "\"\n"
+                 "  format \"wav\"\n"
+                 "}\n");
   return config;
 }
 
 std::filesystem::path write_missing_card_config(const std::filesystem::path& dir) {
   auto config = dir / "missing.conf";
-  write_file(config, "</usr/share/alsa/alsa.conf>\n"
-                     "pcm.!default {\n"
-                     "  type hw\n"
-                     "  card \"NoSuchCard\"\n"
-                     "}\n");
+  write_file(config,
+             "</usr/share/alsa/alsa.conf>\n"
+             "pcm.!default {\n"
+             "  type hw\n"
+             "  card \"NoSuchCard\"\n"
+             "}\n");
   return config;
 }
 
@@ -128,8 +132,8 @@ void expect_start_up_tune(const Wav& wav) {
     }
   }
   ASSERT_GT(amplitude, 0) << "no sound at all";
-  const auto comparison = compare_with_square_wave(
-      std::span(wav.samples).first(end), rate, amplitude, scheduled_divisor);
+  const auto comparison =
+      compare_with_square_wave(std::span(wav.samples).first(end), rate, amplitude, scheduled_divisor);
   EXPECT_EQ(comparison.mismatches, 0U) << comparison.first;
 
   for (std::size_t i = 0; i < kStartUpSchedule.size(); ++i) {
@@ -147,10 +151,9 @@ void expect_start_up_tune(const Wav& wav) {
       if (wav.samples[n - 1] < 0 && wav.samples[n] > 0) rising.push_back(n);
     }
     ASSERT_GE(rising.size(), 10U) << "entry " << i;
-    const double measured = static_cast<double>(rising.size() - 1) * rate /
-                            static_cast<double>(rising.back() - rising.front());
-    EXPECT_NEAR(measured, 1193180.0 / entry.divisor, 1193180.0 / entry.divisor * 0.005)
-        << "entry " << i;
+    const double measured =
+        static_cast<double>(rising.size() - 1) * rate / static_cast<double>(rising.back() - rising.front());
+    EXPECT_NEAR(measured, 1193180.0 / entry.divisor, 1193180.0 / entry.divisor * 0.005) << "entry " << i;
   }
 }
 

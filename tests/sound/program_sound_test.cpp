@@ -79,8 +79,8 @@ TEST(ProgramSound, StartUpTuneReachesTheDefaultDeviceAsItsTimetable) {
   // could reach the menu and quit before the tune's tail is written: the
   // choice is typed once the whole tune is in the file.
   const auto whole_tune_written = [&] { return test::wav_holds_whole_tune(wav_file); };
-  const ProgramRun run = run_program(
-      dir.path(), test::write_wav_capture_config(dir.path(), wav_file), whole_tune_written);
+  const ProgramRun run =
+      run_program(dir.path(), test::write_wav_capture_config(dir.path(), wav_file), whole_tune_written);
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.stderr_text, "");
   const auto wav = test::read_wav(wav_file);

@@ -57,8 +57,7 @@ std::string resolve_program(const std::string& name) {
 }
 
 std::vector<std::string> child_environment(const ProgramSpec& spec) {
-  std::vector<std::pair<std::string, std::string>> wanted = {
-      {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+  std::vector<std::pair<std::string, std::string>> wanted = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
   for (const auto& entry : spec.env) wanted.push_back(entry);
 
   auto replaced = [&](std::string_view key) {
@@ -125,8 +124,7 @@ pid_t start_child(const ProgramSpec& spec, const ChildSetup& setup) {
   pthread_sigmask(SIG_SETMASK, &none, nullptr);
 
   if (setup.new_session && setsid() < 0) child_fail("setsid");
-  if (setup.controlling_tty >= 0 && ioctl(setup.controlling_tty, TIOCSCTTY, 0) < 0)
-    child_fail("TIOCSCTTY");
+  if (setup.controlling_tty >= 0 && ioctl(setup.controlling_tty, TIOCSCTTY, 0) < 0) child_fail("TIOCSCTTY");
   const int fds[3] = {setup.stdin_fd, setup.stdout_fd, setup.stderr_fd};
   for (int target = 0; target < 3; ++target) {
     if (fds[target] < 0) continue;

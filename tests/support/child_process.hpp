@@ -33,9 +33,9 @@ struct ExitStatus {
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 struct ProgramSpec {
-  std::vector<std::string> argv;  // argv[0] is a path or a name looked up in PATH
+  std::vector<std::string> argv;                         // argv[0] is a path or a name looked up in PATH
   std::vector<std::pair<std::string, std::string>> env;  // added or replacing
-  std::filesystem::path cwd;  // empty: the test's own working directory
+  std::filesystem::path cwd;                             // empty: the test's own working directory
   // RLIMIT_FSIZE for the child: writes past it fail as on a full medium.
   std::optional<unsigned long> file_size_limit;
 };
@@ -45,8 +45,8 @@ struct ChildSetup {
   int stdin_fd = -1;
   int stdout_fd = -1;
   int stderr_fd = -1;
-  bool new_session = true;      // setsid(): no controlling terminal
-  int controlling_tty = -1;     // made the controlling terminal after setsid
+  bool new_session = true;   // setsid(): no controlling terminal
+  int controlling_tty = -1;  // made the controlling terminal after setsid
 };
 
 // Forks and execs. Every signal disposition is reset to default and the

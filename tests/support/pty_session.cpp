@@ -215,7 +215,9 @@ void PtySession::reap() {
 void PtySession::pump() {
   bool ended = false;
   for (;;) {
-    pollfd fds[4] = {{master_, POLLIN, 0}, {wake_read_, POLLIN, 0}, {stdout_read_, POLLIN, 0},
+    pollfd fds[4] = {{master_, POLLIN, 0},
+                     {wake_read_, POLLIN, 0},
+                     {stdout_read_, POLLIN, 0},
                      {exit_notifier_, POLLIN, 0}};
     nfds_t count = (!ended && exit_notifier_ >= 0) ? 4 : 3;
     int timeout = (!ended && exit_notifier_ < 0) ? 10 : -1;
@@ -281,9 +283,8 @@ void PtySession::resize(int rows, int cols) {
   while (!pred()) {
     auto now = std::chrono::steady_clock::now();
     if (now >= until) {
-      return ::testing::AssertionFailure()
-             << "waited " << deadline.count() << " ms for " << what << "\n"
-             << dump_locked();
+      return ::testing::AssertionFailure() << "waited " << deadline.count() << " ms for " << what << "\n"
+                                           << dump_locked();
     }
     // Once the program has ended and its output is read, nothing changes.
     if (exit_status_) {
@@ -375,7 +376,8 @@ Cell PtySession::cell(int row, int col) const {
   VTermScreenCell c{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &c);
   Cell out;
-  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i) out.chars += static_cast<char32_t>(c.chars[i]);
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i]; ++i)
+    out.chars += static_cast<char32_t>(c.chars[i]);
   out.fg = colour_index(c.fg, true);
   out.bg = colour_index(c.bg, false);
   return out;

@@ -100,10 +100,10 @@ class PtySession {
   ExitStatus wait_for_exit(Duration deadline = kDefaultDeadline);
 
   // Readers. Rows and columns are 1-based.
-  std::string row_text(int row) const;  // UTF-8, trailing blanks dropped
+  std::string row_text(int row) const;      // UTF-8, trailing blanks dropped
   std::u32string row_chars(int row) const;  // one code point per cell, blank for empty cells
-  std::string screen_text() const;      // every row, each followed by '\n'
-  std::string dump() const;             // numbered rows and cursor state, for messages
+  std::string screen_text() const;          // every row, each followed by '\n'
+  std::string dump() const;                 // numbered rows and cursor state, for messages
   ScreenSnapshot snapshot() const;
   Cell cell(int row, int col) const;
   CursorPos cursor() const;

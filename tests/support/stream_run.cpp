@@ -93,10 +93,22 @@ StreamResult run_stream(const StreamOptions& options) {
     int idx_out = -1;
     int idx_err = -1;
     int idx_exit = -1;
-    if (in_feed >= 0) { idx_feed = int(n); fds[n++] = {in_feed, POLLOUT, 0}; }
-    if (out_read >= 0) { idx_out = int(n); fds[n++] = {out_read, POLLIN, 0}; }
-    if (err_read >= 0) { idx_err = int(n); fds[n++] = {err_read, POLLIN, 0}; }
-    if (!reaped && notifier >= 0) { idx_exit = int(n); fds[n++] = {notifier, POLLIN, 0}; }
+    if (in_feed >= 0) {
+      idx_feed = int(n);
+      fds[n++] = {in_feed, POLLOUT, 0};
+    }
+    if (out_read >= 0) {
+      idx_out = int(n);
+      fds[n++] = {out_read, POLLIN, 0};
+    }
+    if (err_read >= 0) {
+      idx_err = int(n);
+      fds[n++] = {err_read, POLLIN, 0};
+    }
+    if (!reaped && notifier >= 0) {
+      idx_exit = int(n);
+      fds[n++] = {notifier, POLLIN, 0};
+    }
     int timeout = static_cast<int>(left.count());
     if (!reaped && notifier < 0) timeout = std::min(timeout, 10);
     if (poll(fds, n, timeout) < 0 && errno != EINTR) fail("poll");

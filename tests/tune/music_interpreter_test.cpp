@@ -55,12 +55,12 @@ const std::vector<Entry> kC4{{1, 1139, 262}, {0, 18, 37}};
 
 const std::string kTune = std::string("T180 o2 P2 P8 L8 GGG L2 E-") + "P24 P8 L8 FFF L2 D";
 const std::vector<Entry> kTuneEntries{
-    {1, 18, 399},   {1, 18, 99},                                              // P2 P8
-    {1, 3043, 85},  {0, 18, 12},  {1, 3043, 85}, {0, 18, 12}, {1, 3043, 85}, {0, 18, 12},  // GGG
-    {1, 3836, 348}, {0, 18, 49},                                              // E-
-    {1, 18, 33},    {1, 18, 99},                                              // P24 P8
-    {1, 3418, 85},  {0, 18, 12},  {1, 3418, 85}, {0, 18, 12}, {1, 3418, 85}, {0, 18, 12},  // FFF
-    {1, 4058, 348}, {0, 18, 49},                                              // D
+    {1, 18, 399},   {1, 18, 99},                                                          // P2 P8
+    {1, 3043, 85},  {0, 18, 12}, {1, 3043, 85}, {0, 18, 12}, {1, 3043, 85}, {0, 18, 12},  // GGG
+    {1, 3836, 348}, {0, 18, 49},                                                          // E-
+    {1, 18, 33},    {1, 18, 99},                                                          // P24 P8
+    {1, 3418, 85},  {0, 18, 12}, {1, 3418, 85}, {0, 18, 12}, {1, 3418, 85}, {0, 18, 12},  // FFF
+    {1, 4058, 348}, {0, 18, 49},                                                          // D
 };
 
 struct Case {
@@ -149,8 +149,8 @@ TEST(MusicInterpreter, StringsGiveTheirEntriesOrError) {
 TEST(MusicInterpreter, SettingsChangeAndCarryOverToTheNextCall) {
   MusicInterpreter interpreter;
   interpret(interpreter, kTune);
-  EXPECT_EQ(interpreter.settings(), (MusicSettings{180, 2, 2, Articulation::normal,
-                                                   PlaybackMode::foreground}));
+  EXPECT_EQ(interpreter.settings(),
+            (MusicSettings{180, 2, 2, Articulation::normal, PlaybackMode::foreground}));
   // Length 2 and octave 2 at tempo 180 carry over: E-flat as in the tune.
   EXPECT_EQ(interpret(interpreter, "E-").entries, (std::vector<Entry>{{1, 3836, 348}, {0, 18, 49}}));
 

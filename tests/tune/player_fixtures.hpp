@@ -91,7 +91,9 @@ class FlowThread {
         }) {}
   ~FlowThread() { thread_.join(); }
   bool done() const { return done_.load(); }
-  bool finish() { return eventually([this] { return done(); }); }
+  bool finish() {
+    return eventually([this] { return done(); });
+  }
   // The exception the body ended with, once done.
   std::exception_ptr error() const { return error_; }
 

@@ -16,9 +16,7 @@ namespace {
 
 struct SilentPlayer {
   test::FakeInterrupts interrupts;
-  TunePlayer player{interrupts, [](NoteQueue& queue) {
-                      return std::make_unique<SilentToneOutput>(queue);
-                    }};
+  TunePlayer player{interrupts, [](NoteQueue& queue) { return std::make_unique<SilentToneOutput>(queue); }};
 };
 
 std::chrono::nanoseconds since(std::chrono::steady_clock::time_point start) {

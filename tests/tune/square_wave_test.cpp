@@ -23,13 +23,14 @@ TEST(TickTime, FirstSamplesOfTicksAreExactCeilings) {
   }
   // 1,193,180 ticks are exactly 2048 seconds, however far into a playback.
   for (std::uint64_t k : {std::uint64_t{0}, std::uint64_t{12345}, std::uint64_t{1} << 40}) {
-    EXPECT_EQ(first_sample_of_tick(k + 1193180, 48000), first_sample_of_tick(k, 48000) + std::uint64_t{2048} * 48000);
+    EXPECT_EQ(first_sample_of_tick(k + 1193180, 48000),
+              first_sample_of_tick(k, 48000) + std::uint64_t{2048} * 48000);
   }
 }
 
 TEST(TickTime, ClockTimeAndTicksAreInverse) {
-  for (std::uint64_t k : {std::uint64_t{1}, std::uint64_t{1596}, std::uint64_t{2006},
-                          std::uint64_t{1} << 36}) {
+  for (std::uint64_t k :
+       {std::uint64_t{1}, std::uint64_t{1596}, std::uint64_t{2006}, std::uint64_t{1} << 36}) {
     EXPECT_EQ(tick_at_ns(tick_start_ns(k)), k);
     EXPECT_EQ(tick_at_ns(tick_start_ns(k) - 1), k - 1);
   }
@@ -58,8 +59,8 @@ std::uint64_t render_and_check(NoteQueue& queue, std::uint32_t rate, std::size_t
       break;
     }
   }
-  const auto comparison = test::compare_with_square_wave(
-      samples, rate, SquareWaveRenderer::kDefaultAmplitude, divisor_at);
+  const auto comparison =
+      test::compare_with_square_wave(samples, rate, SquareWaveRenderer::kDefaultAmplitude, divisor_at);
   EXPECT_EQ(comparison.mismatches, 0U) << comparison.first;
   return samples.size();
 }

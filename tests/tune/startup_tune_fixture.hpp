@@ -8,8 +8,7 @@
 
 namespace tvg::test {
 
-inline const std::string kStartUpTune =
-    std::string("T180 o2 P2 P8 L8 GGG L2 E-") + "P24 P8 L8 FFF L2 D";
+inline const std::string kStartUpTune = std::string("T180 o2 P2 P8 L8 GGG L2 E-") + "P24 P8 L8 FFF L2 D";
 
 struct ScheduledEntry {
   std::uint32_t begin_tick;
@@ -17,12 +16,12 @@ struct ScheduledEntry {
 };
 
 inline constexpr std::array<ScheduledEntry, 20> kStartUpSchedule{{
-    {0, 18},     {399, 18},                                          // P2 P8
-    {498, 3043}, {583, 18}, {595, 3043}, {680, 18}, {692, 3043}, {777, 18},  // G G G
-    {789, 3836}, {1137, 18},                                         // E-flat
-    {1186, 18},  {1219, 18},                                         // P24 P8
+    {0, 18},      {399, 18},                                                       // P2 P8
+    {498, 3043},  {583, 18},  {595, 3043},  {680, 18},  {692, 3043},  {777, 18},   // G G G
+    {789, 3836},  {1137, 18},                                                      // E-flat
+    {1186, 18},   {1219, 18},                                                      // P24 P8
     {1318, 3418}, {1403, 18}, {1415, 3418}, {1500, 18}, {1512, 3418}, {1597, 18},  // F F F
-    {1609, 4058}, {1957, 18},                                        // D
+    {1609, 4058}, {1957, 18},                                                      // D
 }};
 
 // The tick in which play_music returns, and the tick that finds the queue

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "tune/music_interpreter.hpp"
-#include "tune/tick_engine.hpp"
 #include "tune/startup_tune_fixture.hpp"
+#include "tune/tick_engine.hpp"
 
 namespace tvg {
 namespace {

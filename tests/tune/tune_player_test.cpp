@@ -12,9 +12,9 @@
 namespace tvg {
 namespace {
 
+using test::eventually;
 using test::FlowThread;
 using test::SteppedOutput;
-using test::eventually;
 
 struct SteppedPlayer {
   test::FakeInterrupts interrupts;
@@ -57,8 +57,7 @@ TEST(TunePlayer, StartUpTuneReturnsInTick1596AndBeepWaitsUntilTick2006) {
   ASSERT_TRUE(flow.finish());
   EXPECT_FALSE(flow.error());
   EXPECT_EQ(beep_in.load(), test::kEndTick);
-  EXPECT_EQ(p.player.settings(), (MusicSettings{180, 2, 2, Articulation::normal,
-                                                PlaybackMode::foreground}));
+  EXPECT_EQ(p.player.settings(), (MusicSettings{180, 2, 2, Articulation::normal, PlaybackMode::foreground}));
 }
 
 TEST(TunePlayer, LongerTextThanTheQueueWaitsForRoomAndSoundsEachNoteOnce) {
@@ -75,9 +74,8 @@ TEST(TunePlayer, LongerTextThanTheQueueWaitsForRoomAndSoundsEachNoteOnce) {
   // alternate, so each run is one entry.
   std::vector<std::pair<std::uint16_t, int>> runs;
   while (p.output->engine().playing() || p.player.music_busy()) {
-    ASSERT_TRUE(eventually([&] {
-      return p.player.queue().full() || runs.size() + p.player.queue().size() == entry_count;
-    }));
+    ASSERT_TRUE(eventually(
+        [&] { return p.player.queue().full() || runs.size() + p.player.queue().size() == entry_count; }));
     p.output->step();
     if (!p.output->engine().playing()) break;
     const std::uint16_t divisor = p.output->engine().divisor();

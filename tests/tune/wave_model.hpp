@@ -26,9 +26,8 @@ inline std::uint64_t tick_of_sample(std::uint64_t n, std::uint32_t rate) {
   return n * 1193180U / (std::uint64_t{2048} * rate);
 }
 
-inline WaveComparison compare_with_square_wave(std::span<const std::int16_t> samples,
-                                               std::uint32_t rate, std::int16_t amplitude,
-                                               const DivisorAtTick& divisor_at) {
+inline WaveComparison compare_with_square_wave(std::span<const std::int16_t> samples, std::uint32_t rate,
+                                               std::int16_t amplitude, const DivisorAtTick& divisor_at) {
   WaveComparison result;
   long double phase = 0;  // in periods, starting at sample 0
   for (std::uint64_t n = 0; n < samples.size(); ++n) {
@@ -37,15 +36,13 @@ inline WaveComparison compare_with_square_wave(std::span<const std::int16_t> sam
     const long double fraction = phase - std::floor(phase);
     const bool silent = divisor == 18;
     const std::int16_t expected =
-        silent ? std::int16_t{0}
-               : (fraction < 0.5L ? amplitude : static_cast<std::int16_t>(-amplitude));
-    const bool on_an_edge =
-        std::fabs(fraction - 0.5L) < 1e-9L || fraction < 1e-9L || fraction > 1 - 1e-9L;
+        silent ? std::int16_t{0} : (fraction < 0.5L ? amplitude : static_cast<std::int16_t>(-amplitude));
+    const bool on_an_edge = std::fabs(fraction - 0.5L) < 1e-9L || fraction < 1e-9L || fraction > 1 - 1e-9L;
     if (samples[n] != expected && (silent || !on_an_edge)) {
       if (result.mismatches++ == 0) {
         std::ostringstream out;
-        out << "sample " << n << " (tick " << tick << ", divisor " << divisor << "): "
-            << samples[n] << " instead of " << expected;
+        out << "sample " << n << " (tick " << tick << ", divisor " << divisor << "): " << samples[n]
+            << " instead of " << expected;
         result.first = out.str();
       }
     }
