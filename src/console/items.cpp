@@ -16,9 +16,6 @@
 namespace tvg {
 namespace {
 
-constexpr int kTypeMismatch = 13;
-constexpr int kOverflow = 6;
-constexpr int kOutOfStringSpace = 14;
 constexpr int kMaxSignificantDigits = 18;
 constexpr int kMaxExponentDigitsValue = 32767;
 

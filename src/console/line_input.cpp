@@ -11,9 +11,6 @@
 namespace tvg {
 namespace {
 
-constexpr int kOutOfMemory = 7;
-constexpr int kInputPastEnd = 62;
-
 // While a line is edited with standard output redirected and standard
 // input the console, the echo goes to the screen.
 class EchoOnScreen {

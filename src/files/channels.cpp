@@ -17,16 +17,6 @@
 namespace tvg {
 namespace {
 
-constexpr int kIllegalFunctionCall = 5;
-constexpr int kOutOfMemory = 7;
-constexpr int kBadFileNameOrNumber = 52;
-constexpr int kBadFileMode = 54;
-constexpr int kFileAlreadyOpen = 55;
-constexpr int kDiskFull = 61;
-constexpr int kBadFileName = 64;
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPathFileAccessError = 75;
-
 constexpr int kInputMode = 1;
 constexpr int kAppendMode = 8;
 constexpr int kUnlimitedWidth = 255;

@@ -5,19 +5,10 @@
 
 #include <cerrno>
 
+#include "runtime/errors.hpp"
+
 namespace tvg {
 namespace {
-
-constexpr int kDeviceFault = 25;
-constexpr int kDeviceIoError = 57;
-constexpr int kDiskFull = 61;
-constexpr int kBadRecordNumber = 63;
-constexpr int kDeviceUnavailable = 68;
-constexpr int kPermissionDenied = 70;
-constexpr int kDiskNotReady = 71;
-constexpr int kDiskMediaError = 72;
-constexpr int kPathFileAccessError = 75;
-constexpr int kPathNotFound = 76;
 
 struct CallRow {
   HostCall call;

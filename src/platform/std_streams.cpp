@@ -4,9 +4,11 @@
 #include "platform/std_streams.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
+
 #include <cerrno>
+
+#include "platform/write_all.hpp"
 
 namespace tvg {
 
@@ -32,24 +34,6 @@ ConsoleFlags detect_console() {
 
 int open_controlling_terminal() { return open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); }
 
-void StdoutStream::write(std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, data, left);
-    if (n > 0) {
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd_, POLLOUT, 0};
-      if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
-    } else {
-      return;  // EPIPE (SIGPIPE is ignored), ENOSPC, EIO: the stream mode drops the bytes
-    }
-  }
-}
+void StdoutStream::write(std::string_view bytes) { write_all(fd_, bytes); }
 
 }  // namespace tvg

@@ -18,6 +18,7 @@
 
 #include "platform/key_decoder.hpp"
 #include "platform/terminal_restore.hpp"
+#include "platform/write_all.hpp"
 
 namespace tvg {
 
@@ -118,26 +119,7 @@ PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
 
 PosixTerminal::~PosixTerminal() { restore(); }
 
-void PosixTerminal::write(std::string_view bytes) {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(setup_.output_fd, data, left);
-    if (n > 0) {
-      data += n;
-      left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // Someone made the descriptor non-blocking: wait until it takes more.
-      pollfd p{setup_.output_fd, POLLOUT, 0};
-      if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
-    } else {
-      return;
-    }
-  }
-}
+void PosixTerminal::write(std::string_view bytes) { write_all(setup_.output_fd, bytes); }
 
 TerminalSize PosixTerminal::read_size() {
   size_ = size_of(setup_.output_fd);

@@ -20,7 +20,7 @@ int Program::run(const std::function<void(StatementSite&)>& flow) {
       flow(site);
       return end_sequence(Ending::normal, 0, site);
     } catch (const std::bad_alloc&) {
-      throw RuntimeError{7};
+      throw RuntimeError{kOutOfMemory};
     }
   } catch (const ProgramEnd& end) {
     if (end.kind == ProgramEnd::Kind::normal) return end_sequence(Ending::normal, 0, site);
@@ -86,8 +86,8 @@ int Program::end_sequence(Ending ending, int status, const StatementSite& site) 
       if (!terminated) status = error.number;
       key_wait_due = true;
     } catch (const std::bad_alloc&) {
-      write_report(7, site.current);
-      if (!terminated) status = 7;
+      write_report(kOutOfMemory, site.current);
+      if (!terminated) status = kOutOfMemory;
       key_wait_due = true;
     } catch (const TerminationSignal& signal) {
       // Only the key wait waits; the files are closed by then.

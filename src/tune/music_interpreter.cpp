@@ -11,7 +11,6 @@
 namespace tvg {
 
 namespace {
-constexpr int kIllegalFunctionCall = 5;
 constexpr std::uint8_t kLongestLength = 64;
 constexpr std::uint8_t kHighestNoteNumber = 84;
 constexpr std::uint8_t kTopOctave = 6;

@@ -7,7 +7,6 @@
 namespace tvg {
 
 namespace {
-constexpr int kIllegalFunctionCall = 5;
 constexpr int kLongestNumberInText = 4;
 bool is_letter(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
