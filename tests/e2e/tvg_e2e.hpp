@@ -356,11 +356,11 @@ class TvgTest : public ::testing::Test {
   }
 
   ProgramSpec program() const {
-    ProgramSpec spec;
-    spec.argv = {TVG_BINARY};
-    spec.cwd = dir_.path();
-    spec.env = {{"ALSA_CONFIG_PATH", (dir_ / "asound.conf").string()}, {"HOME", dir_.path().string()}};
-    return spec;
+    ProgramSpec launch;
+    launch.argv = {TVG_BINARY};
+    launch.cwd = dir_.path();
+    launch.env = {{"ALSA_CONFIG_PATH", (dir_ / "asound.conf").string()}, {"HOME", dir_.path().string()}};
+    return launch;
   }
 
   std::unique_ptr<PtySession> start(int rows = 25, int cols = 80) const {

@@ -19,20 +19,10 @@
 namespace tvg {
 namespace {
 
+using test::error_of;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
-
-// The error number an action raises, or 0.
-template <typename Action>
-int error_of(Action&& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 struct AppendCase {
   const char* what;

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "runtime/errors.hpp"
+
 namespace tvg::test {
 
 class TempDir {
@@ -38,5 +40,16 @@ inline constexpr int kChildKilled = 1000;
 // In a child: become an unprivileged user if running as root, so that file
 // permissions apply. False if that is impossible.
 bool drop_root_in_child();
+
+// The run-time error number an action raises, or 0.
+template <typename Action>
+int error_of(Action&& action) {
+  try {
+    action();
+  } catch (const RuntimeError& error) {
+    return error.number;
+  }
+  return 0;
+}
 
 }  // namespace tvg::test

@@ -12,20 +12,11 @@
 namespace tvg {
 namespace {
 
+using test::error_of;
 using test::file_length;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
-
-template <typename Action>
-int error_of(Action&& action) {
-  try {
-    action();
-  } catch (const RuntimeError& error) {
-    return error.number;
-  }
-  return 0;
-}
 
 std::string hex_bytes(std::initializer_list<int> bytes) {
   std::string out;

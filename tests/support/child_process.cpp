@@ -56,9 +56,9 @@ std::string resolve_program(const std::string& name) {
   return name;
 }
 
-std::vector<std::string> child_environment(const ProgramSpec& spec) {
+std::vector<std::string> child_environment(const ProgramSpec& launch) {
   std::vector<std::pair<std::string, std::string>> wanted = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
-  for (const auto& entry : spec.env) wanted.push_back(entry);
+  for (const auto& entry : launch.env) wanted.push_back(entry);
 
   auto replaced = [&](std::string_view key) {
     return key.starts_with("LC_") ||
@@ -95,21 +95,21 @@ void write_to_stderr(std::string_view text) {
 
 }  // namespace
 
-pid_t start_child(const ProgramSpec& spec, const ChildSetup& setup) {
-  if (spec.argv.empty()) throw std::invalid_argument("start_child: empty argv");
-  const std::string program = resolve_program(spec.argv[0]);
-  std::vector<std::string> env_strings = child_environment(spec);
+pid_t start_child(const ProgramSpec& launch, const ChildSetup& setup) {
+  if (launch.argv.empty()) throw std::invalid_argument("start_child: empty argv");
+  const std::string program = resolve_program(launch.argv[0]);
+  std::vector<std::string> env_strings = child_environment(launch);
   std::vector<char*> argv;
-  argv.reserve(spec.argv.size() + 1);
-  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.reserve(launch.argv.size() + 1);
+  for (const auto& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
   envp.reserve(env_strings.size() + 1);
   for (auto& e : env_strings) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string cwd = spec.cwd.string();
+  const std::string cwd = launch.cwd.string();
   rlimit file_size{};
-  if (spec.file_size_limit) file_size.rlim_cur = file_size.rlim_max = *spec.file_size_limit;
+  if (launch.file_size_limit) file_size.rlim_cur = file_size.rlim_max = *launch.file_size_limit;
 
   pid_t pid = fork();
   if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
@@ -138,7 +138,7 @@ pid_t start_child(const ProgramSpec& spec, const ChildSetup& setup) {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
   }
   if (!cwd.empty() && chdir(cwd.c_str()) < 0) child_fail("chdir");
-  if (spec.file_size_limit && setrlimit(RLIMIT_FSIZE, &file_size) < 0) child_fail("setrlimit");
+  if (launch.file_size_limit && setrlimit(RLIMIT_FSIZE, &file_size) < 0) child_fail("setrlimit");
   execve(program.c_str(), argv.data(), envp.data());
   child_fail("execve");
 }
