@@ -1,5 +1,7 @@
 // The 256-entry glyph table and the two conversions over it; the reverse
-// direction searches the table, which is fast enough for test texts.
+// direction searches the table, which is fast enough for test texts. It is
+// kept apart from the program's own table on purpose: the end-to-end tests
+// read the screen through it, so a wrong glyph in the program shows.
 #include "support/cp437.hpp"
 
 #include <stdexcept>
