@@ -26,8 +26,9 @@ run: build
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Everything: the tests, the sanitizer builds, the bounded fuzzing, the linters.
-test: check asan tsan fuzz lint
+# Everything: the linters, the bounded fuzzing, the sanitizer builds, then the
+# tests of the default build, whose summary closes the output.
+test: lint fuzz tsan asan check
 
 asan: deps
 	cmake --preset asan
