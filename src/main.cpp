@@ -4,7 +4,6 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -36,10 +35,6 @@ int startup_failure(std::string_view text) {
   return kStartupFailure;
 }
 
-bool without_background_erase(std::string_view term) {
-  return term.starts_with("screen") || term.starts_with("tmux");
-}
-
 int run() {
   const ConsoleFlags flags = detect_console();
   SignalHub signals;
@@ -68,9 +63,7 @@ int run() {
     options.terminal_columns = size.columns;
     options.utf8 = terminal->utf8();
     options.cursor_shapes = terminal->cursor_shapes();
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): no thread runs yet, and nothing sets the environment
-    const char* term = std::getenv("TERM");
-    options.erase_fills_background = !without_background_erase(term ? term : "");
+    options.erase_fills_background = terminal->erase_fills_background();
   }
   options.stream_mode = !flags.output_is_console;
 

@@ -26,10 +26,6 @@ namespace {
 
 constexpr std::string_view cursor_shape_query = "\x1bP$q q\x1b\\";
 
-bool starts_with(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool codeset_is_cp437(std::string_view codeset) {
   constexpr std::array<std::string_view, 4> names = {"CP437", "IBM437", "IBM-437", "437"};
   return std::ranges::any_of(names, [codeset](std::string_view name) {
@@ -40,7 +36,7 @@ bool codeset_is_cp437(std::string_view codeset) {
 // xterm and VTE answer the cursor-style query; tmux, screen and rxvt stay
 // silent and the Linux console would misread it.
 bool answers_cursor_query(std::string_view term) {
-  return starts_with(term, "xterm") || starts_with(term, "vte");
+  return term.starts_with("xterm") || term.starts_with("vte");
 }
 
 // Raw mode: every byte as it comes, nothing echoed, no output processing.
@@ -99,7 +95,9 @@ PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
   termios_fd_ = setup_.input_fd >= 0 ? setup_.input_fd : setup_.output_fd;
   if (tcgetattr(termios_fd_, &found_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
-  linux_console_ = starts_with(setup_.term, "linux");
+  linux_console_ = setup_.term.starts_with("linux");
+  // screen and tmux entries have no bce: erased cells may not take our background.
+  erase_fills_background_ = !setup_.term.starts_with("screen") && !setup_.term.starts_with("tmux");
   utf8_ = !codeset_is_cp437(setup_.codeset);
   raw_ = raw_attributes(found_, setup_.input_fd >= 0);
   terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_,

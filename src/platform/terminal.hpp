@@ -54,6 +54,8 @@ class PosixTerminal final : public TerminalSink {
   bool utf8() const { return utf8_; }
   bool cursor_shapes() const { return !linux_console_; }  // DECSCUSR understood
   bool linux_console() const { return linux_console_; }
+  // Erasing fills cells with the current background (terminfo bce).
+  bool erase_fills_background() const { return erase_fills_background_; }
   int input_fd() const { return setup_.input_fd; }
 
   // The cursor-shape answer: still awaited, and taken when the keyboard finds it.
@@ -76,6 +78,7 @@ class PosixTerminal final : public TerminalSink {
   TerminalSize size_;
   bool utf8_ = true;
   bool linux_console_ = false;
+  bool erase_fills_background_ = true;
   bool awaiting_shape_ = false;
   std::optional<int> start_shape_;
   bool restored_ = false;
