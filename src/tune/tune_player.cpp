@@ -40,17 +40,15 @@ void TunePlayer::init_music() {
 void TunePlayer::play_music(std::string_view music) {
   MusicReader reader(music);
   bool queued_sounding = false;
-  bool first_stop = true;
   for (;;) {
     const auto progress = interpreter_.run(reader, queue_);
     queued_sounding = queued_sounding || progress.appended_sounding;
-    if (first_stop && queued_sounding) queue_.start_playback();
-    first_stop = false;
     if (progress.text_read) break;
     // The queue is full: let the tick handler make room. Playback is
-    // (re)started whenever nothing plays, since only playback makes room.
+    // (re)started whenever nothing plays, since only playback makes room;
+    // start_playback does nothing while it runs.
     wait_until([this] {
-      if (queue_.completion_reached() || !queue_.music_busy()) queue_.start_playback();
+      queue_.start_playback();
       return !queue_.full();
     });
   }
