@@ -16,7 +16,7 @@
 
 #include "console/keys.hpp"
 #include "fuzz_check.hpp"
-#include "platform/key_decoder.hpp"
+#include "console/key_decoder.hpp"
 
 namespace {
 

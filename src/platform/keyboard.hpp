@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "console/keys.hpp"
-#include "platform/key_decoder.hpp"
+#include "console/key_decoder.hpp"
 
 namespace tvg {
 

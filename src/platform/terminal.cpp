@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/key_decoder.hpp"
+#include "console/key_decoder.hpp"
 #include "platform/terminal_restore.hpp"
 #include "platform/write_all.hpp"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/key_decoder.hpp"
+#include "console/key_decoder.hpp"
 
 namespace tvg {
 namespace {

@@ -2,7 +2,7 @@
 // state} over the escape-sequence grammar of xterm-style terminals, rxvt and
 // the Linux console, plus the small tables that name the keys. It queues
 // keys only; the keyboard reads the descriptor and times the Esc silence.
-#include "platform/key_decoder.hpp"
+#include "console/key_decoder.hpp"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 // The key decoder against the byte sequences that real terminals send for
 // each key: one table, fed whole and fed one byte at a time.
-#include "platform/key_decoder.hpp"
+#include "console/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
