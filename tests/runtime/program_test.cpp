@@ -52,7 +52,9 @@ struct Harness {
       : screen(ScreenOptions{{80, 25}, !flags.output_is_console}, &terminal, &stream, music),
         program(EndServices{screen, keys, flags, [this] { events.emplace_back("close_all_files"); },
                             [this] { events.emplace_back("stop_music"); },
-                            [this](std::chrono::milliseconds) { events.emplace_back("pause"); }}) {}
+                            [this](std::chrono::milliseconds duration) {
+                              events.push_back("pause " + std::to_string(duration.count()) + " ms");
+                            }}) {}
 };
 
 constexpr ConsoleFlags kRedirected{false, false};
@@ -125,7 +127,7 @@ TEST(EndSequence, BreakOnTheConsoleWritesBreakAndWaitsForOneKeyAfterDiscarding) 
     break_program();
   });
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music", "pause"}));
+  EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music", "pause 300 ms"}));
   // The key typed before the wait was discarded; the wait took the end of the script.
   EXPECT_GE(h.keys.discards, 2);
   std::string row1;
@@ -153,14 +155,16 @@ TEST(EndSequence, ErrorWhileClosingGivesASecondReportAndStillOneKeyWait) {
                                 if (closes++ == 0) raise_runtime_error(61);
                               },
                               [&] { h.events.emplace_back("stop_music"); },
-                              [&](std::chrono::milliseconds) { h.events.emplace_back("pause"); }});
+                              [&](std::chrono::milliseconds duration) {
+                                h.events.push_back("pause " + std::to_string(duration.count()) + " ms");
+                              }});
   const int status = program.run([](StatementSite& site) {
     site.current = Site::application_end;
     raise_runtime_error(75);
   });
   EXPECT_EQ(status, 61);
   EXPECT_EQ(closes, 2);
-  EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "pause"), 1);
+  EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "pause 300 ms"), 1);
   const auto row_text = [&h](int r) {
     std::string text;
     for (int c = 1; c <= 80; ++c) text += static_cast<char>(h.screen.cell(r, c));
