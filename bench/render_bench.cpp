@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console_screen.hpp"
 #include "console/ports.hpp"
-#include "console/screen.hpp"
 
 namespace {
 
@@ -67,7 +67,7 @@ std::vector<std::string> menu_rows() {
 
 std::string menu_prompt() { return std::string(32, ' ') + "Please Choose One? "; }
 
-void draw_menu(tvg::Screen& screen) {
+void draw_menu(tvg::ConsoleScreen& screen) {
   screen.clear_screen();
   for (const std::string& row : menu_rows()) screen.print_line(row);
   screen.put_text(menu_prompt());
@@ -85,7 +85,7 @@ tvg::ScreenOptions options_for(int terminal_rows, int terminal_columns) {
 void menu_figure(const char* label, int rows, int columns) {
   CountingTerminal terminal;
   IdleMusic music;
-  tvg::Screen screen(options_for(rows, columns), &terminal, nullptr, music);
+  tvg::ConsoleScreen screen(options_for(rows, columns), &terminal, music);
   draw_menu(screen);
   std::printf("first menu drawing, %s terminal %dx%d: %zu bytes in %d writes (aim: <= 800 bytes)\n", label,
               columns, rows, terminal.bytes, terminal.writes);
@@ -94,7 +94,7 @@ void menu_figure(const char* label, int rows, int columns) {
 void echo_figure() {
   CountingTerminal terminal;
   IdleMusic music;
-  tvg::Screen screen(options_for(25, 80), &terminal, nullptr, music);
+  tvg::ConsoleScreen screen(options_for(25, 80), &terminal, music);
   draw_menu(screen);
   const std::string typed = "12345678901234567890";
   terminal.bytes = 0;
@@ -114,7 +114,7 @@ void echo_figure() {
 void scroll_figure() {
   CountingTerminal terminal;
   IdleMusic music;
-  tvg::Screen screen(options_for(25, 80), &terminal, nullptr, music);
+  tvg::ConsoleScreen screen(options_for(25, 80), &terminal, music);
   draw_menu(screen);
   screen.new_line();
   const std::string complaint = std::string(29, ' ') + "Invalid Choice!! 1 or 2!!";
@@ -141,7 +141,7 @@ double microseconds_per(int n, F&& f) {
 void time_figures() {
   CountingTerminal terminal;
   IdleMusic music;
-  tvg::Screen screen(options_for(25, 80), &terminal, nullptr, music);
+  tvg::ConsoleScreen screen(options_for(25, 80), &terminal, music);
   draw_menu(screen);
   const double echo = microseconds_per(20000, [&](int i) {
     screen.put_glyph(static_cast<std::uint8_t>('a' + i % 26));

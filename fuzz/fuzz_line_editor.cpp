@@ -19,20 +19,22 @@
 #include <variant>
 #include <vector>
 
+#include "console/console_screen.hpp"
 #include "console/keys.hpp"
 #include "console/line_editor.hpp"
 #include "console/ports.hpp"
 #include "console/screen.hpp"
+#include "console/stream_screen.hpp"
 #include "fuzz_check.hpp"
 #include "terminal_oracle.hpp"
 
 namespace {
 
+using tvg::ConsoleScreen;
 using tvg::CursorShape;
 using tvg::EditAction;
 using tvg::Key;
 using tvg::LineEditor;
-using tvg::Screen;
 
 struct NullTerminal : tvg::TerminalSink {
   void write(std::string_view) override {}
@@ -48,24 +50,27 @@ constexpr tvg::Geometry kGeometries[] = {{80, 25}, {80, 25}, {40, 25}, {20, 5},
                                          {16, 3},  {8, 2},   {1, 2},   {79, 24}};
 
 // The cell count of the text window (the rows above the last).
-int window_cells(const Screen& screen) { return screen.geometry().width * (screen.geometry().height - 1); }
+int window_cells(const ConsoleScreen& screen) {
+  return screen.geometry().width * (screen.geometry().height - 1);
+}
 
 // The cursor as a cell index from the top left (the pending wrap counts as
 // the next row's first cell).
-int cursor_cell(const Screen& screen) {
+int cursor_cell(const ConsoleScreen& screen) {
   return (screen.row() - 1) * screen.geometry().width + screen.column() - 1;
 }
 
-void check_cursor(const Screen& screen) {
+void check_cursor(const ConsoleScreen& screen) {
   const tvg::Geometry& g = screen.geometry();
   FUZZ_CHECK(screen.row() >= 1 && screen.row() <= g.height, "cursor row 1 to H");
   FUZZ_CHECK(screen.column() >= 1 && screen.column() <= g.width + 1, "cursor column 1 to W+1");
 }
 
-void check_shows_model(const tvg::testing::VtermTerminal* terminal, const Screen& screen) {
+void check_shows_model(const tvg::testing::VtermTerminal* terminal, const ConsoleScreen& screen) {
   if (terminal == nullptr) return;
-  // In stream mode the terminal is left as it was until an echo is drawn.
-  if (screen.stream_mode() && terminal->writes.empty()) return;
+  // The terminal is left as it was until the model first shows something
+  // (in stream mode: until an echo is drawn).
+  if (terminal->writes.empty()) return;
   const ::testing::AssertionResult shown = tvg::testing::shows_model(*terminal, screen);
   FUZZ_CHECK(static_cast<bool>(shown), shown.message());
 }
@@ -103,7 +108,7 @@ class FuzzKeys : public tvg::KeySource {
 
   // What to check at each read: the screen, the line's start cell when the
   // echo can be followed there, and the terminal when it follows the model.
-  void watch(const Screen* screen, std::optional<int> line_start, bool echo_in_model,
+  void watch(const ConsoleScreen* screen, std::optional<int> line_start, bool echo_in_model,
              const tvg::testing::VtermTerminal* terminal) {
     screen_ = screen;
     line_start_ = line_start;
@@ -157,7 +162,7 @@ class FuzzKeys : public tvg::KeySource {
   Key last_{};
   bool asked_ = false;
   bool waiting_answer_ = false;
-  const Screen* screen_ = nullptr;
+  const ConsoleScreen* screen_ = nullptr;
   std::optional<int> line_start_;
   bool echo_in_model_ = false;  // the echo goes to the screen model (not only to a stream)
   const tvg::testing::VtermTerminal* terminal_ = nullptr;
@@ -174,7 +179,7 @@ EditAction ending_action(LineEditor::Ending ending) {
 
 // Whether the whole line's echo fits from the cursor without scrolling, on
 // cells that are blank: then the echo can be read back from the model.
-std::optional<int> followable_start(const Screen& screen) {
+std::optional<int> followable_start(const ConsoleScreen& screen) {
   const tvg::Geometry& g = screen.geometry();
   const int start = cursor_cell(screen);
   // One cell more than the longest line: a cursor at the row end moves on.
@@ -185,7 +190,7 @@ std::optional<int> followable_start(const Screen& screen) {
   return start;
 }
 
-void check_echo(const Screen& screen, int start, const LineEditor::Result& result) {
+void check_echo(const ConsoleScreen& screen, int start, const LineEditor::Result& result) {
   const tvg::Geometry& g = screen.geometry();
   const int end = start + static_cast<int>(result.line.size());
   for (int cell = start; cell < window_cells(screen); ++cell) {
@@ -219,7 +224,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tvg::ScreenOptions options;
   options.geometry = geometry;
-  options.stream_mode = !output_is_console;
   options.utf8 = !raw_cp437;
   options.cursor_shapes = !linux_console;
   if (larger_terminal) {
@@ -240,16 +244,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   NullStream stream;
   NoMusic music;
-  Screen screen(options, terminal, &stream, music);
+  ConsoleScreen screen(options, terminal, music);
+  tvg::StreamScreen stream_screen(stream, music);
+  tvg::Screen* const output_screen = output_is_console ? static_cast<tvg::Screen*>(&screen) : &stream_screen;
+  tvg::Screen& output = *output_screen;
   const tvg::testing::VtermTerminal* oracle = vterm ? &*vterm : nullptr;
 
   FuzzKeys keys(data + 1, size - 1);
-  LineEditor editor(screen, keys, redirected, echo);
+  LineEditor editor(output, echo ? &screen : nullptr, keys, redirected);
 
   for (int lines = 0; lines < 64; ++lines) {
-    screen.put_text("? ");
-    screen.present();
-    if (echo_to_screen) screen.set_echo_to_screen(true);
+    output.put_text("? ");
+    output.present();
     const bool echo_in_model = echo && (output_is_console || echo_to_screen);
     const std::optional<int> start = echo_in_model ? followable_start(screen) : std::nullopt;
     keys.watch(&screen, start, echo_in_model, echo_in_model ? oracle : nullptr);
@@ -271,7 +277,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (start) check_echo(screen, *start, result);
     screen.present();
     if (echo_in_model) check_shows_model(oracle, screen);
-    if (echo_to_screen) screen.set_echo_to_screen(false);
     if (!echo_in_model) {
       for (int row = 1; row <= geometry.height; ++row) {
         for (int column = 1; column <= geometry.width; ++column) {
@@ -280,7 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     if (keys.used_up() && result.ending == LineEditor::Ending::end_of_input) break;
-    screen.new_line();
+    output.new_line();
   }
   return 0;
 }

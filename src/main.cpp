@@ -9,8 +9,10 @@
 #include <string_view>
 
 #include "app/flow.hpp"
+#include "console/console_screen.hpp"
+#include "console/geometry.hpp"
 #include "console/line_input.hpp"
-#include "console/screen.hpp"
+#include "console/stream_screen.hpp"
 #include "files/channels.hpp"
 #include "platform/audio_output.hpp"
 #include "platform/keyboard.hpp"
@@ -56,26 +58,38 @@ int run() {
   }
 
   ScreenOptions options;
+  std::optional<Geometry> terminal_size;
   if (terminal && screen_fd >= 0) {
     const TerminalSize size = terminal->size();
-    options.geometry = {std::min(size.columns, 80), std::min(size.rows, 25)};
+    terminal_size = Geometry{size.columns, size.rows};
     options.terminal_rows = size.rows;
     options.terminal_columns = size.columns;
     options.utf8 = terminal->utf8();
     options.cursor_shapes = terminal->cursor_shapes();
     options.erase_fills_background = terminal->erase_fills_background();
   }
-  options.stream_mode = !flags.output_is_console;
+  options.geometry = console_geometry(terminal_size);
 
   TunePlayer tune(signals, [](NoteQueue& queue) { return open_tone_output(queue); });
   StdoutStream stream(STDOUT_FILENO);
-  Screen screen(options, screen_fd >= 0 ? terminal.get() : nullptr, &stream, tune);
+  // The console's cells, shown on the screen terminal (if there is one).
+  ConsoleScreen console_screen(options, screen_fd >= 0 ? terminal.get() : nullptr, tune);
+  std::optional<StreamScreen> stream_screen;
+  if (!flags.output_is_console) stream_screen.emplace(stream, tune);
+  // What the program writes goes to standard output: the console, or the
+  // stream. Typed lines are echoed on the console's cells whenever either
+  // end is the console.
+  Screen* output = &console_screen;
+  if (stream_screen) output = &*stream_screen;
+  Screen& screen = *output;
+  Screen* const echo = flags.input_is_console || flags.output_is_console ? &console_screen : nullptr;
 
   std::unique_ptr<KeySource> keys;
   TerminalKeys* terminal_keys = nullptr;
   if (key_fd >= 0) {
-    auto owned = std::make_unique<TerminalKeys>(
-        *terminal, signals, [&screen](int rows, int columns) { screen.redraw(rows, columns); });
+    auto owned = std::make_unique<TerminalKeys>(*terminal, signals, [&console_screen](int rows, int columns) {
+      console_screen.redraw(rows, columns);
+    });
     terminal_keys = owned.get();
     keys = std::move(owned);
   } else {
@@ -84,7 +98,7 @@ int run() {
 
   PosixFileSystem file_system;
   FileChannels files(file_system);
-  LineInput input(screen, *keys, flags);
+  LineInput input(screen, echo, *keys, /*redirected=*/!flags.input_is_console);
 
   Program program(EndServices{screen, *keys, flags, [&files] { files.close_all_files(); },
                               [&tune] { tune.stop_music(); },

@@ -137,8 +137,8 @@ EditAction action_for_key(const Key& key, bool redirected) {
   return EditAction::nothing;
 }
 
-LineEditor::LineEditor(Screen& screen, KeySource& keys, bool redirected, bool echo)
-    : screen_(screen), keys_(keys), redirected_(redirected), echo_(echo) {
+LineEditor::LineEditor(Screen& output, Screen* echo, KeySource& keys, bool redirected)
+    : output_(output), echo_(echo), keys_(keys), redirected_(redirected) {
   batch_.reserve(max_batch);
 }
 
@@ -153,11 +153,11 @@ LineEditor::Result LineEditor::read_line() {
 
   for (;;) {
     // Redirected input batches by count alone; the keyboard while keys wait.
-    const bool waiting = (echo_ || !redirected_) && keys_.key_waiting();
+    const bool waiting = (echo_ != nullptr || !redirected_) && keys_.key_waiting();
     if (!batch_.empty() && (batch_.size() == max_batch || (!redirected_ && !waiting))) flush_batch();
-    if (echo_ && !waiting) show_cursor_for_wait();
+    if (echo_ != nullptr && !waiting) show_cursor_for_wait();
     const Key key = keys_.read_key();
-    if (echo_) screen_.set_cursor_shape(CursorShape::hidden);
+    if (echo_ != nullptr) echo_->set_cursor_shape(CursorShape::hidden);
 
     const EditAction action = action_for_key(key, redirected_);
     if (action == EditAction::type) {
@@ -174,9 +174,9 @@ LineEditor::Result LineEditor::read_line() {
       case EditAction::end_of_input:
         // The cursor goes after the typed text, where the program's end
         // writes what follows; no pending-wrap adjustment is wanted here.
-        if (echo_) {
+        if (echo_ != nullptr) {
           for (; cursor_ < line_.size(); ++cursor_) {
-            screen_.put_glyph(static_cast<std::uint8_t>(line_[cursor_]));
+            echo_->put_glyph(static_cast<std::uint8_t>(line_[cursor_]));
           }
         }
         edit_ = line_.size();
@@ -240,8 +240,8 @@ void LineEditor::act(EditAction action) {
       break;
     case EditAction::toggle_insert: insert_ = !insert_; break;
     case EditAction::tab: enter_characters(std::string(8 - edit_ % 8, ' ')); break;
-    case EditAction::toggle_key_numbers: screen_.toggle_key_number_flag(); break;
-    case EditAction::beep: screen_.beep(); break;
+    case EditAction::toggle_key_numbers: output_.toggle_key_number_flag(); break;
+    case EditAction::beep: beep(); break;
     default:  // insert_off (already done), nothing
       break;
   }
@@ -261,7 +261,7 @@ void LineEditor::enter_characters(std::string_view characters) {
   const std::size_t new_length =
       insert_ ? length + characters.size() : std::max(length, edit_ + characters.size());
   if (new_length > max_length) {
-    screen_.beep();
+    beep();
     return;
   }
   const std::size_t first = edit_;
@@ -283,17 +283,17 @@ void LineEditor::flush_batch() {
 // Redraws the line from `first` (at or before the cursor) to its end, blanks
 // the cells it no longer covers and puts the cursor on the edit position.
 void LineEditor::redraw_from(std::size_t first, std::size_t old_length) {
-  if (!echo_) {
+  if (echo_ == nullptr) {
     cursor_ = edit_;
     return;
   }
   assert(first <= cursor_);
   back(cursor_ - first);
   for (std::size_t p = first; p < line_.size(); ++p) {
-    screen_.put_glyph(static_cast<std::uint8_t>(line_[p]));
+    echo_->put_glyph(static_cast<std::uint8_t>(line_[p]));
   }
   const std::size_t shrunk = old_length > line_.size() ? old_length - line_.size() : 0;
-  for (std::size_t i = 0; i < shrunk; ++i) screen_.put_glyph(' ');
+  for (std::size_t i = 0; i < shrunk; ++i) echo_->put_glyph(' ');
   back(shrunk);
   back(line_.size() - edit_);
   cursor_ = edit_;
@@ -304,7 +304,7 @@ void LineEditor::redraw_from(std::size_t first, std::size_t old_length) {
 // forward by writing the characters passed again.
 void LineEditor::move_to(std::size_t position) {
   edit_ = position;
-  if (!echo_) {
+  if (echo_ == nullptr) {
     cursor_ = position;
     return;
   }
@@ -312,7 +312,7 @@ void LineEditor::move_to(std::size_t position) {
     back(cursor_ - position);
   } else {
     for (std::size_t p = cursor_; p < position; ++p) {
-      screen_.put_glyph(static_cast<std::uint8_t>(line_[p]));
+      echo_->put_glyph(static_cast<std::uint8_t>(line_[p]));
     }
   }
   cursor_ = position;
@@ -323,18 +323,25 @@ void LineEditor::move_to(std::size_t position) {
 // character at the edit position (or a blank) is written and the cursor
 // moved back, so that it stands at the start of the next row.
 void LineEditor::show_pending_wrap() {
-  if (!echo_ || screen_.column() != screen_.geometry().width + 1) return;
-  screen_.put_glyph(edit_ < line_.size() ? static_cast<std::uint8_t>(line_[edit_]) : ' ');
-  screen_.cursor_back();
+  if (echo_ == nullptr || !echo_->cursor_in_pending_wrap()) return;
+  echo_->put_glyph(edit_ < line_.size() ? static_cast<std::uint8_t>(line_[edit_]) : ' ');
+  echo_->cursor_back();
 }
 
 void LineEditor::back(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) screen_.cursor_back();
+  for (std::size_t i = 0; i < count; ++i) echo_->cursor_back();
 }
 
 void LineEditor::show_cursor_for_wait() {
-  screen_.set_cursor_shape(insert_ ? CursorShape::half_block : CursorShape::underline);
-  screen_.present();
+  echo_->set_cursor_shape(insert_ ? CursorShape::half_block : CursorShape::underline);
+  echo_->present();
+}
+
+// The bell follows the echo before it, also when the echo is on a screen of
+// its own (with standard output redirected the bell goes into the stream).
+void LineEditor::beep() {
+  if (echo_ != nullptr) echo_->present();
+  output_.beep();
 }
 
 }  // namespace tvg

@@ -1,5 +1,5 @@
 // The line editor: reads keys and edits one input line of up to 255 bytes,
-// echoing it through the screen's lower-level operations.
+// echoing it through a screen's lower-level operations.
 #pragma once
 
 #include <cstddef>
@@ -55,11 +55,12 @@ class LineEditor {
     std::string line;
   };
 
-  // `redirected`: keys are bytes of redirected standard input (batches end
-  // only at 16 characters or a byte that is no typed character). `echo`:
-  // the line is shown on the screen while it is edited; without echo no
-  // screen operation is made apart from the beep.
-  LineEditor(Screen& screen, KeySource& keys, bool redirected, bool echo);
+  // `output` sounds the beeps and holds the key-number flag; `echo` shows
+  // the line while it is edited (often the same screen), or is null: then no
+  // screen operation is made apart from the beep. `redirected`: keys are
+  // bytes of redirected standard input (batches end only at 16 characters
+  // or a byte that is no typed character).
+  LineEditor(Screen& output, Screen* echo, KeySource& keys, bool redirected);
 
   // Edits one line, starting empty at the cursor, until Enter, the break
   // key or the end of input. The cursor is hidden when it returns.
@@ -75,11 +76,12 @@ class LineEditor {
   void show_pending_wrap();
   void back(std::size_t count);
   void show_cursor_for_wait();
+  void beep();
 
-  Screen& screen_;
+  Screen& output_;
+  Screen* echo_;
   KeySource& keys_;
   bool redirected_;
-  bool echo_;
   std::string line_;
   std::string batch_;
   std::size_t edit_ = 0;    // where typed characters go

@@ -9,37 +9,9 @@
 #include "runtime/errors.hpp"
 
 namespace tvg {
-namespace {
 
-// While a line is edited with standard output redirected and standard
-// input the console, the echo goes to the screen.
-class EchoOnScreen {
- public:
-  EchoOnScreen(Screen& screen, bool on) : screen_(screen), on_(on) {
-    if (on_) screen_.set_echo_to_screen(true);
-  }
-  ~EchoOnScreen() {
-    if (on_) {
-      screen_.present();
-      screen_.set_echo_to_screen(false);
-    }
-  }
-  EchoOnScreen(const EchoOnScreen&) = delete;
-  EchoOnScreen& operator=(const EchoOnScreen&) = delete;
-
- private:
-  Screen& screen_;
-  bool on_;
-};
-
-}  // namespace
-
-LineInput::LineInput(Screen& screen, KeySource& keys, ConsoleFlags flags)
-    : screen_(screen),
-      keys_(keys),
-      flags_(flags),
-      editor_(screen, keys, /*redirected=*/!flags.input_is_console,
-              /*echo=*/flags.input_is_console || flags.output_is_console) {}
+LineInput::LineInput(Screen& output, Screen* echo, KeySource& keys, bool redirected)
+    : output_(output), echo_(echo), keys_(keys), editor_(output, echo, keys, redirected) {}
 
 float LineInput::input_number(std::string_view prompt) {
   return std::get<float>(input_item(prompt, ItemKind::number));
@@ -51,17 +23,13 @@ std::string LineInput::input_text(std::string_view prompt) {
 
 ItemValue LineInput::input_item(std::string_view prompt, ItemKind kind) {
   const ItemKind kinds[] = {kind};
-  const bool echo_redirected_to_screen = !flags_.output_is_console && flags_.input_is_console;
   for (;;) {
-    screen_.put_text(prompt);
-    screen_.put_char('?');
-    screen_.put_char(' ');
+    output_.put_text(prompt);
+    output_.put_char('?');
+    output_.put_char(' ');
 
-    const LineEditor::Result result = [&] {
-      const EchoOnScreen echo(screen_, echo_redirected_to_screen);
-      return editor_.read_line();
-    }();
-    screen_.present();
+    const LineEditor::Result result = editor_.read_line();
+    present();
     if (result.ending == LineEditor::Ending::break_key) {
       keys_.discard_keys();
       throw ProgramEnd{ProgramEnd::Kind::break_key};
@@ -75,7 +43,7 @@ ItemValue LineInput::input_item(std::string_view prompt, ItemKind kind) {
     int error = 0;
     try {
       if (auto values = match_items(result.line, kinds)) {
-        screen_.present();
+        output_.present();
         // cppcheck-suppress returnStdMoveLocal ; an element of a local vector: elision cannot apply
         return std::move(values->front());
       }
@@ -85,30 +53,34 @@ ItemValue LineInput::input_item(std::string_view prompt, ItemKind kind) {
       error = kOutOfMemory;
     }
     if (error != 0) {
-      screen_.new_line();
-      screen_.put_text(error_message(error));
+      output_.new_line();
+      output_.put_text(error_message(error));
     }
-    screen_.new_line();
-    screen_.put_text("Redo from start");
-    screen_.new_line();
+    output_.new_line();
+    output_.put_text("Redo from start");
+    output_.new_line();
   }
 }
 
 void LineInput::end_accepted_line(const std::string& line) {
-  if (flags_.output_is_console) {
-    screen_.new_line();
+  if (echo_ == &output_) {
+    output_.new_line();
     return;
   }
-  // Standard output is a stream: it gets the accepted line and its end;
-  // the screen, which had the echo, gets its own line end.
-  for (const char c : line) screen_.put_glyph(static_cast<std::uint8_t>(c));
-  screen_.new_line();
-  if (flags_.input_is_console) {
-    screen_.set_echo_to_screen(true);
-    screen_.new_line();
-    screen_.present();
-    screen_.set_echo_to_screen(false);
+  // The output did not show the echo: it gets the accepted line and its
+  // end; the echo's screen, if any, gets its own line end.
+  for (const char c : line) output_.put_glyph(static_cast<std::uint8_t>(c));
+  output_.new_line();
+  if (echo_ != nullptr) {
+    echo_->new_line();
+    echo_->present();
   }
+}
+
+// The echo first: on its own screen it is the only thing that shows the line.
+void LineInput::present() {
+  if (echo_ != nullptr) echo_->present();
+  output_.present();
 }
 
 }  // namespace tvg

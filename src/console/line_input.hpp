@@ -7,14 +7,19 @@
 #include "console/items.hpp"
 #include "console/keys.hpp"
 #include "console/line_editor.hpp"
-#include "console/ports.hpp"
 #include "console/screen.hpp"
 
 namespace tvg {
 
 class LineInput {
  public:
-  LineInput(Screen& screen, KeySource& keys, ConsoleFlags flags);
+  // `output` takes the prompt, the messages and the line end; `echo` shows
+  // the line while it is edited: the same screen as `output` when that is
+  // the console, the terminal's screen when only standard output is
+  // redirected, null when nothing is echoed. An output that did not show the
+  // echo gets the accepted line when Enter ends it. `redirected`: the keys
+  // are bytes of redirected standard input.
+  LineInput(Screen& output, Screen* echo, KeySource& keys, bool redirected);
 
   // Both return only for an accepted line, the cursor at column 1 of the row
   // after it. The break key throws ProgramEnd{break_key} once the cursor is at
@@ -26,13 +31,13 @@ class LineInput {
  private:
   // The input operation for one item of the given kind.
   ItemValue input_item(std::string_view prompt, ItemKind kind);
-  // Ends the accepted line on the screen and, when standard output is
-  // redirected, in the output stream.
+  // Ends the accepted line on the output and on the echo's screen.
   void end_accepted_line(const std::string& line);
+  void present();
 
-  Screen& screen_;
+  Screen& output_;
+  Screen* echo_;
   KeySource& keys_;
-  ConsoleFlags flags_;
   LineEditor editor_;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/geometry.hpp"
 #include "console/screen.hpp"
 
 namespace tvg {

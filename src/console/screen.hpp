@@ -1,86 +1,45 @@
-// The text console's output half: geometry, text window, cursor with its
-// pending wrap, the control bytes, the fit rule, clearing and the beep.
-// The model is plain data; after each screen operation the renderer turns
-// what changed into terminal bytes and hands them to the TerminalSink in one
-// write. In console stream mode bytes go to the StreamSink instead.
+// What the console writes to: the screen operations of the application
+// flow, of the line input and of the error reports. Each way of showing them
+// is a whole implementation, chosen once where the host is built:
+// ConsoleScreen (console_screen.hpp) keeps the cells and draws them on the
+// terminal; StreamScreen (stream_screen.hpp) writes raw bytes into standard
+// output when it is not the console.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
-
-#include "console/ports.hpp"
 
 namespace tvg {
 
 enum class CursorShape : std::uint8_t { hidden, underline, half_block };
 
-struct Geometry {
-  int width = 80;
-  int height = 25;
-};
-
-struct ScreenOptions {
-  Geometry geometry;          // the console's size, read once at start (capped at 80x25)
-  bool stream_mode = false;   // standard output is not the console
-  bool utf8 = true;           // glyphs as UTF-8; false: raw CP437 bytes (CP437 locale)
-  bool cursor_shapes = true;  // DECSCUSR understood (false on the Linux console)
-  // The terminal's own size when it differs from `geometry` (0: the same);
-  // erasing is then kept inside the console's area.
-  int terminal_rows = 0;
-  int terminal_columns = 0;
-  bool erase_fills_background = true;  // false: blank cells are written as spaces (no bce)
-};
-
 class Screen {
  public:
-  // `terminal` may be null only in stream mode when there is no terminal for
-  // the echo. `stream` is used only in stream mode.
-  Screen(ScreenOptions options, TerminalSink* terminal, StreamSink* stream, MusicGate& music);
-  ~Screen();
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
+  virtual ~Screen() = default;
 
-  // Operations for the application flow; each leaves its output on the screen.
-  void clear_screen();
-  void print_text(std::string_view text);
-  void print_line(std::string_view text);
-  void beep();
+  // Operations for the application flow; each leaves its output shown.
+  // print_text and print_line apply the fit rule (fit_rule.hpp) first.
+  virtual void clear_screen() = 0;
+  virtual void print_text(std::string_view text) = 0;
+  virtual void print_line(std::string_view text) = 0;
+  // Waits while a tune plays, then sounds the bell.
+  virtual void beep() = 0;
 
-  // Lower-level operations (line input, error reports). They change the model
-  // only; call present() to put the changes on the terminal.
-  void put_char(std::uint8_t byte);
-  void put_glyph(std::uint8_t byte);
-  void put_text(std::string_view text);
-  void new_line();
-  void cursor_back();
-  void set_cursor_shape(CursorShape shape);
+  // Lower-level operations (line input, error reports). What they do may be
+  // held back until present(), which shows everything done since the last one.
+  virtual void put_char(std::uint8_t byte) = 0;   // the control bytes act
+  virtual void put_glyph(std::uint8_t byte) = 0;  // every byte is its glyph
+  virtual void put_text(std::string_view text) = 0;
+  virtual void new_line() = 0;
+  virtual void cursor_back() = 0;
+  virtual void set_cursor_shape(CursorShape shape) = 0;
+  virtual void present() = 0;
 
-  // Sends everything changed since the last present, in one write.
-  void present();
-  // Draws the whole model again, clipped to the terminal's present size
-  // (after a resize, or when the terminal is taken back after a stop).
-  void redraw(int terminal_rows, int terminal_columns);
-
-  // During line input with standard output redirected but standard input the
-  // console, the echo goes to the screen although the mode is stream mode.
-  // `true` routes put_char/put_glyph/new_line/cursor_back to the screen model.
-  void set_echo_to_screen(bool on);
-
-  void toggle_key_number_flag();
-  bool key_number_flag() const;
-
-  // The model, for the line editor's bookkeeping and for tests.
-  const Geometry& geometry() const;
-  bool stream_mode() const;
-  int row() const;     // 1..H
-  int column() const;  // 1..W+1 (W+1 is the pending wrap); the stream column in stream mode
-  std::uint8_t cell(int row, int column) const;  // CP437 byte at a cell, 1-based
-  CursorShape cursor_shape() const;
-
- private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Ctrl-T during line input; the next clear_screen shows the flag.
+  virtual void toggle_key_number_flag() = 0;
+  // True when the last column of a row was just written and the cursor waits
+  // to wrap: the line editor then moves it visibly to the next row.
+  virtual bool cursor_in_pending_wrap() const = 0;
 };
 
 }  // namespace tvg

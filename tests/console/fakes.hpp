@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/console_screen.hpp"
 #include "console/ports.hpp"
-#include "console/screen.hpp"
 
 namespace tvg::testing {
 
@@ -51,7 +51,7 @@ inline std::string numbered(std::string_view prefix, int n) {
 }
 
 // A row's bytes with trailing blanks dropped.
-inline std::string row_of(const Screen& s, int row) {
+inline std::string row_of(const ConsoleScreen& s, int row) {
   std::string out;
   for (int c = 1; c <= s.geometry().width; ++c) out.push_back(static_cast<char>(s.cell(row, c)));
   while (!out.empty() && out.back() == ' ') out.pop_back();

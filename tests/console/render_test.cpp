@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
+#include "console/console_screen.hpp"
 #include "console/render.hpp"
-#include "console/screen.hpp"
 #include "fakes.hpp"
 #include "terminal_oracle.hpp"
 
@@ -48,7 +48,7 @@ std::string random_text(std::mt19937& rng, int max_length) {
 }
 
 // One random screen operation; returns true when it put its output on the terminal.
-bool random_operation(Screen& screen, std::mt19937& rng) {
+bool random_operation(ConsoleScreen& screen, std::mt19937& rng) {
   std::uniform_int_distribution<int> pick(0, 99);
   std::uniform_int_distribution<int> any(0, 255);
   const int p = pick(rng);
@@ -82,7 +82,7 @@ bool random_operation(Screen& screen, std::mt19937& rng) {
   return false;
 }
 
-void run_random(Screen& screen, VtermTerminal& terminal, unsigned seed, int operations) {
+void run_random(ConsoleScreen& screen, VtermTerminal& terminal, unsigned seed, int operations) {
   std::mt19937 rng(seed);
   for (int i = 0; i < operations; ++i) {
     if (random_operation(screen, rng)) {
@@ -97,7 +97,7 @@ TEST(RenderOracle, RandomSequencesOnTheStandardConsole) {
   for (unsigned seed = 1; seed <= 25; ++seed) {
     VtermTerminal terminal(25, 80, Geometry{80, 25});
     FakeMusic music;
-    Screen screen(console(), &terminal, nullptr, music);
+    ConsoleScreen screen(console(), &terminal, music);
     screen.clear_screen();
     run_random(screen, terminal, seed, 400);
     if (::testing::Test::HasFatalFailure()) return;
@@ -108,7 +108,7 @@ TEST(RenderOracle, RandomSequencesOnASmallerConsole) {
   for (unsigned seed = 100; seed < 110; ++seed) {
     VtermTerminal terminal(12, 40, Geometry{40, 12});
     FakeMusic music;
-    Screen screen(console(Geometry{40, 12}), &terminal, nullptr, music);
+    ConsoleScreen screen(console(Geometry{40, 12}), &terminal, music);
     screen.clear_screen();
     run_random(screen, terminal, seed, 400);
     if (::testing::Test::HasFatalFailure()) return;
@@ -131,7 +131,7 @@ TEST(RenderOracle, LargerTerminalKeepsEverythingOutsideTheConsole) {
     VtermTerminal terminal(30, 100, Geometry{80, 25});
     terminal.preload(fill_with(30, 100, 'Z'));
     FakeMusic music;
-    Screen screen(console(Geometry{80, 25}, 30, 100), &terminal, nullptr, music);
+    ConsoleScreen screen(console(Geometry{80, 25}, 30, 100), &terminal, music);
     screen.clear_screen();
     ASSERT_TRUE(shows_model(terminal, screen));
     run_random(screen, terminal, seed, 300);
@@ -149,7 +149,7 @@ TEST(RenderOracle, LargerTerminalKeepsEverythingOutsideTheConsole) {
 TEST(RenderOracle, RedrawAfterShrinkingShowsTheClippedModel) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
-  Screen screen(console(), &terminal, nullptr, music);
+  ConsoleScreen screen(console(), &terminal, music);
   screen.clear_screen();
   std::mt19937 rng(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): a fixed seed repeats the same run
   for (int i = 0; i < 200; ++i) random_operation(screen, rng);
@@ -167,7 +167,7 @@ TEST(RenderOracle, RedrawAfterShrinkingShowsTheClippedModel) {
 TEST(RenderOracle, EveryByteShowsAsItsGlyph) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
-  Screen screen(console(), &terminal, nullptr, music);
+  ConsoleScreen screen(console(), &terminal, music);
   screen.clear_screen();
   for (int b = 0; b < 256; ++b) screen.put_glyph(static_cast<std::uint8_t>(b));
   screen.present();
@@ -178,7 +178,7 @@ TEST(RenderOracle, EveryByteShowsAsItsGlyph) {
 TEST(RenderOracle, LastCellOfTheScreenDoesNotScrollTheTerminal) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
-  Screen screen(console(), &terminal, nullptr, music);
+  ConsoleScreen screen(console(), &terminal, music);
   screen.toggle_key_number_flag();
   screen.clear_screen();
   screen.print_line("first row");
@@ -197,7 +197,7 @@ TEST(RenderOracle, LastCellOfTheScreenDoesNotScrollTheTerminal) {
 TEST(RenderBytes, OnlyTheAttributeSequencesAndGlyphsReachTheTerminal) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
-  Screen screen(console(), &terminal, nullptr, music);
+  ConsoleScreen screen(console(), &terminal, music);
   screen.clear_screen();
   ASSERT_FALSE(terminal.writes.empty());
   EXPECT_EQ(terminal.writes[0].rfind("\x1b[0;37;40m", 0), 0u);  // the attribute comes first
@@ -221,7 +221,7 @@ TEST(RenderBytes, RawCodePageModeSendsNoControlBytes) {
   FakeMusic music;
   ScreenOptions options = console();
   options.utf8 = false;
-  Screen screen(options, &terminal, nullptr, music);
+  ConsoleScreen screen(options, &terminal, music);
   screen.clear_screen();
   for (int b = 0; b < 256; ++b) screen.put_glyph(static_cast<std::uint8_t>(b));
   screen.present();
@@ -238,7 +238,7 @@ TEST(RenderBytes, RawCodePageModeSendsNoControlBytes) {
 TEST(RenderBytes, OnePresentIsOneWriteAndNoChangeIsNoWrite) {
   RecordingTerminal terminal;
   FakeMusic music;
-  Screen screen(console(), &terminal, nullptr, music);
+  ConsoleScreen screen(console(), &terminal, music);
   screen.clear_screen();
   ASSERT_EQ(terminal.writes.size(), 1u);
   screen.put_text("several operations ");
@@ -255,7 +255,7 @@ TEST(RenderBytes, OnePresentIsOneWriteAndNoChangeIsNoWrite) {
 TEST(RenderBytes, TypedCharacterAtTheEndOfTheLineIsOneByte) {
   RecordingTerminal terminal;
   FakeMusic music;
-  Screen screen(console(), &terminal, nullptr, music);
+  ConsoleScreen screen(console(), &terminal, music);
   screen.clear_screen();
   screen.put_text("Your handle? ");
   screen.set_cursor_shape(CursorShape::underline);
@@ -273,7 +273,7 @@ TEST(RenderBytes, TypedCharacterAtTheEndOfTheLineIsOneByte) {
 TEST(RenderBytes, ScrollAtTheBottomMovesTheWindowInsteadOfRepainting) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
-  Screen screen(console(), &terminal, nullptr, music);
+  ConsoleScreen screen(console(), &terminal, music);
   screen.toggle_key_number_flag();
   screen.clear_screen();
   const std::string complaint = std::string(29, ' ') + "Invalid Choice!! 1 or 2!!";
@@ -333,7 +333,7 @@ TEST(RenderBytes, CursorShapes) {
     FakeMusic music;
     ScreenOptions options = console();
     options.cursor_shapes = c.decscusr;
-    Screen screen(options, &terminal, nullptr, music);
+    ConsoleScreen screen(options, &terminal, music);
     screen.clear_screen();
     EXPECT_FALSE(terminal.cursor_visible);
     screen.set_cursor_shape(c.shape);
@@ -358,7 +358,7 @@ TEST(RenderBytes, CursorShapes) {
 TEST(RenderBytes, BellFollowsTheOutputBeforeIt) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
-  Screen screen(console(), &terminal, nullptr, music);
+  ConsoleScreen screen(console(), &terminal, music);
   screen.clear_screen();
   screen.put_text("Redo from start");
   music.on_wait = [&] { EXPECT_EQ(terminal.row_text(1), "Redo from start"); };
@@ -371,8 +371,8 @@ TEST(RenderBytes, FirstClearOfAWiderTerminalErasesOnlyTheConsole) {
   RecordingTerminal exact;
   RecordingTerminal wider;
   FakeMusic music;
-  Screen exact_screen(console(), &exact, nullptr, music);
-  Screen wider_screen(console(Geometry{80, 25}, 25, 132), &wider, nullptr, music);
+  ConsoleScreen exact_screen(console(), &exact, music);
+  ConsoleScreen wider_screen(console(Geometry{80, 25}, 25, 132), &wider, music);
   exact_screen.clear_screen();
   wider_screen.clear_screen();
   EXPECT_NE(exact.all().find("\x1b[2J"), std::string::npos);
@@ -386,7 +386,7 @@ TEST(RenderBytes, WithoutBackgroundErasingBlanksAreSpaces) {
   FakeMusic music;
   ScreenOptions options = console();
   options.erase_fills_background = false;
-  Screen screen(options, &terminal, nullptr, music);
+  ConsoleScreen screen(options, &terminal, music);
   screen.clear_screen();
   run_random(screen, terminal, 300, 300);
   for (const std::string& w : terminal.writes) {

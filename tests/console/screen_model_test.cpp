@@ -1,11 +1,13 @@
-// The screen model: wrapping, scrolling, control bytes, the fit rule,
-// clearing with the key-number row, the beep and console stream mode.
+// The console screen: wrapping, scrolling, control bytes, the fit rule,
+// clearing with the key-number row and the beep; and the stream screen of
+// console stream mode.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/screen.hpp"
+#include "console/console_screen.hpp"
+#include "console/stream_screen.hpp"
 #include "fakes.hpp"
 
 namespace tvg {
@@ -32,7 +34,7 @@ class ScreenModel : public ::testing::Test {
 
   RecordingTerminal terminal;
   FakeMusic music;
-  Screen screen{ScreenOptions{}, &terminal, nullptr, music};
+  ConsoleScreen screen{ScreenOptions{}, &terminal, music};
 };
 
 TEST_F(ScreenModel, RowFillsToLastColumnThenWrapsOnTheNextCharacter) {
@@ -279,7 +281,7 @@ TEST(ScreenGeometry, SmallerConsoleUsesItsOwnSize) {
   FakeMusic music;
   ScreenOptions options;
   options.geometry = Geometry{40, 10};
-  Screen screen(options, &terminal, nullptr, music);
+  ConsoleScreen screen(options, &terminal, music);
   screen.toggle_key_number_flag();
   screen.clear_screen();
   EXPECT_EQ(row_of(screen, 10), "1       2       3       4       5");
@@ -298,7 +300,7 @@ TEST(ScreenGeometry, DegenerateSizesStillGiveATextWindow) {
   FakeMusic music;
   ScreenOptions options;
   options.geometry = Geometry{80, 1};
-  Screen screen(options, &terminal, nullptr, music);
+  ConsoleScreen screen(options, &terminal, music);
   screen.clear_screen();
   EXPECT_EQ(screen.geometry().height, 2);
   screen.print_line("a");
@@ -306,24 +308,40 @@ TEST(ScreenGeometry, DegenerateSizesStillGiveATextWindow) {
   EXPECT_EQ(screen.row(), 1);
 
   options.geometry = Geometry{0, 0};  // a terminal that reports no size
-  Screen unknown(options, &terminal, nullptr, music);
+  ConsoleScreen unknown(options, &terminal, music);
   EXPECT_EQ(unknown.geometry().width, 80);
   EXPECT_EQ(unknown.geometry().height, 25);
 }
 
+// The echo's screen of console stream mode must not blank the terminal at
+// the first prompt, before anything was typed.
+TEST(ScreenBeforeDrawing, TheTerminalIsLeftAsItWasUntilTheModelShowsSomething) {
+  RecordingTerminal terminal;
+  FakeMusic music;
+  ConsoleScreen screen(ScreenOptions{}, &terminal, music);
+  screen.set_cursor_shape(CursorShape::underline);
+  screen.present();
+  screen.redraw(25, 80);
+  screen.cursor_back();
+  screen.present();
+  EXPECT_TRUE(terminal.writes.empty());
+  screen.put_glyph('a');
+  screen.present();
+  ASSERT_EQ(terminal.writes.size(), 1u);
+  EXPECT_NE(terminal.writes[0].find('a'), std::string::npos);
+}
+
 // --- console stream mode ---
 
+// The stream screen beside the console screen that shows the echo, as they
+// are connected when only standard output is redirected.
 class StreamMode : public ::testing::Test {
  protected:
-  static ScreenOptions stream_options() {
-    ScreenOptions o;
-    o.stream_mode = true;
-    return o;
-  }
   RecordingTerminal terminal;
   RecordingStream stream;
   FakeMusic music;
-  Screen screen{stream_options(), &terminal, &stream, music};
+  ConsoleScreen echo_screen{ScreenOptions{}, &terminal, music};
+  StreamScreen screen{stream, music};
 };
 
 struct StreamByte {
@@ -391,7 +409,6 @@ TEST_F(StreamMode, ScreenOnlyOperationsWriteNothing) {
   screen.cursor_back();
   screen.set_cursor_shape(CursorShape::underline);
   screen.present();
-  screen.redraw(25, 80);
   EXPECT_EQ(stream.bytes, "");
   EXPECT_TRUE(terminal.writes.empty());
   EXPECT_EQ(screen.column(), 3);
@@ -413,19 +430,17 @@ TEST_F(StreamMode, BeepWaitsThenWritesTheBellIntoTheStream) {
   EXPECT_EQ(screen.column(), 1);
 }
 
-TEST_F(StreamMode, EchoToScreenGoesToTheTerminalAndBack) {
+TEST_F(StreamMode, EchoGoesToTheTerminalAndTheStreamKeepsItsColumn) {
   screen.put_text("Name? ");
-  screen.set_echo_to_screen(true);
-  screen.put_glyph('h');
-  screen.put_glyph('i');
-  screen.set_cursor_shape(CursorShape::underline);
-  EXPECT_EQ(screen.column(), 3);  // the screen's column while echoing
-  screen.present();
+  echo_screen.put_glyph('h');
+  echo_screen.put_glyph('i');
+  echo_screen.set_cursor_shape(CursorShape::underline);
+  EXPECT_EQ(echo_screen.column(), 3);  // the screen's column while echoing
+  echo_screen.present();
   EXPECT_EQ(stream.bytes, "Name? ");
   ASSERT_EQ(terminal.writes.size(), 1u);
   EXPECT_NE(terminal.writes[0].find("hi"), std::string::npos);
-  screen.new_line();
-  screen.set_echo_to_screen(false);
+  echo_screen.new_line();
   screen.put_text("hi");
   EXPECT_EQ(stream.bytes, "Name? hi");
   EXPECT_EQ(screen.column(), 9);
@@ -434,15 +449,14 @@ TEST_F(StreamMode, EchoToScreenGoesToTheTerminalAndBack) {
 TEST(StreamModeWithoutTerminal, EchoDoesNothingOnScreen) {
   RecordingStream stream;
   FakeMusic music;
-  ScreenOptions options;
-  options.stream_mode = true;
-  Screen screen(options, nullptr, &stream, music);
-  screen.set_echo_to_screen(true);
-  screen.put_glyph('a');
-  screen.new_line();
-  screen.present();
-  screen.redraw(25, 80);
+  ConsoleScreen echo_screen(ScreenOptions{}, nullptr, music);
+  StreamScreen screen(stream, music);
+  echo_screen.put_glyph('a');
+  echo_screen.new_line();
+  echo_screen.present();
+  echo_screen.redraw(25, 80);
   EXPECT_EQ(stream.bytes, "");
+  EXPECT_EQ(echo_screen.cell(1, 1), 'a');  // the model is kept all the same
 }
 
 }  // namespace

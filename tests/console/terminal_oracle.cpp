@@ -299,7 +299,7 @@ std::string VtermTerminal::row_text(int row) const {
   return out;
 }
 
-::testing::AssertionResult shows_model(const VtermTerminal& terminal, const Screen& screen) {
+::testing::AssertionResult shows_model(const VtermTerminal& terminal, const ConsoleScreen& screen) {
   if (!terminal.checker.failures().empty()) {
     return ::testing::AssertionFailure() << "byte rule broken: " << terminal.checker.failures().front();
   }

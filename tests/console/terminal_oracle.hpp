@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console_screen.hpp"
 #include "console/ports.hpp"
-#include "console/screen.hpp"
 
 struct VTerm;
 struct VTermScreen;
@@ -80,6 +80,6 @@ class VtermTerminal : public TerminalSink {
 
 // The model's cells, cursor and shape as the terminal shows them, over the
 // part of the model that fits the terminal.
-::testing::AssertionResult shows_model(const VtermTerminal& terminal, const Screen& screen);
+::testing::AssertionResult shows_model(const VtermTerminal& terminal, const ConsoleScreen& screen);
 
 }  // namespace tvg::testing

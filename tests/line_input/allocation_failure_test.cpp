@@ -33,7 +33,7 @@ using testing_support::TestConsole;
 TEST(AllocationFailure, StoringATextIsRedoneAsOutOfStringSpace) {
   TestConsole console;
   ScriptedKeys keys;
-  LineInput input{console.screen, keys, ConsoleFlags{}};
+  LineInput input{console.screen, &console.screen, keys, /*redirected=*/false};
   constexpr std::size_t kLength = 173;  // a std::string of it allocates 174 bytes
   keys.type(std::string(kLength, 'x') + "\rok\r");
 

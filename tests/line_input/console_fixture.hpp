@@ -1,18 +1,20 @@
-// A real Screen over recording sinks, and a key source that plays a script:
-// keys, and pauses at which no key is waiting (as between keys typed at
-// normal speed).
+// Real screens over recording sinks (the console's cells and the stream of
+// console stream mode), and a key source that plays a script: keys, and
+// pauses at which no key is waiting (as between keys typed at normal speed).
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "console/console_screen.hpp"
 #include "console/keys.hpp"
 #include "console/ports.hpp"
-#include "console/screen.hpp"
+#include "console/stream_screen.hpp"
 
 namespace tvg::testing_support {
 
@@ -33,7 +35,11 @@ struct RecordingStream : StreamSink {
 // Every beep waits here first, so the count of waits is the count of beeps.
 struct CountingMusic : MusicGate {
   int waits = 0;
-  void wait_while_music_busy() override { ++waits; }
+  std::function<void()> on_wait;  // sees what was shown before the bell
+  void wait_while_music_busy() override {
+    ++waits;
+    if (on_wait) on_wait();
+  }
 };
 
 // The script ran out: a test that forgot its Enter fails instead of hanging.
@@ -85,7 +91,7 @@ class ScriptedKeys : public KeySource {
 
   // Records the screen's cursor shape and column, and the terminal's count
   // of writes, at every read.
-  void watch(const Screen& screen, const RecordingTerminal* terminal = nullptr) {
+  void watch(const ConsoleScreen& screen, const RecordingTerminal* terminal = nullptr) {
     screen_ = &screen;
     terminal_ = terminal;
   }
@@ -97,12 +103,12 @@ class ScriptedKeys : public KeySource {
 
  private:
   std::deque<std::variant<Key, Pause>> script_;
-  const Screen* screen_ = nullptr;
+  const ConsoleScreen* screen_ = nullptr;
   const RecordingTerminal* terminal_ = nullptr;
 };
 
 // A row of the screen model with trailing blanks removed.
-inline std::string row_text(const Screen& screen, int row) {
+inline std::string row_text(const ConsoleScreen& screen, int row) {
   std::string text;
   for (int column = 1; column <= screen.geometry().width; ++column) {
     text.push_back(static_cast<char>(screen.cell(row, column)));
@@ -111,19 +117,16 @@ inline std::string row_text(const Screen& screen, int row) {
   return text;
 }
 
-// The console of a test: an 80x25 screen (or the given size) with its sinks.
+// The console of a test: an 80x25 screen (or the given size) and the
+// stream screen, with their sinks.
 struct TestConsole {
-  explicit TestConsole(const ScreenOptions& options = {}) : screen(options, &terminal, &stream, music) {}
+  explicit TestConsole(const ScreenOptions& options = {})
+      : screen(options, &terminal, music), stream_screen(stream, music) {}
   RecordingTerminal terminal;
   RecordingStream stream;
   CountingMusic music;
-  Screen screen;
+  ConsoleScreen screen;
+  StreamScreen stream_screen;
 };
-
-inline ScreenOptions stream_options() {
-  ScreenOptions options;
-  options.stream_mode = true;
-  return options;
-}
 
 }  // namespace tvg::testing_support

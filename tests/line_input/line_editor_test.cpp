@@ -72,7 +72,7 @@ TEST_P(EditKeys, EditTheLineAndItsEcho) {
   console.screen.put_text("> ");
   play(keys, c.steps);
   keys.key(kEnter);
-  LineEditor editor(console.screen, keys, /*redirected=*/false, /*echo=*/true);
+  LineEditor editor(console.screen, &console.screen, keys, /*redirected=*/false);
 
   const LineEditor::Result result = editor.read_line();
 
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
 class Editor : public testing::Test {
  protected:
   LineEditor::Result run(bool redirected = false) {
-    LineEditor editor(console.screen, keys, redirected, /*echo=*/true);
+    LineEditor editor(console.screen, &console.screen, keys, redirected);
     return editor.read_line();
   }
   TestConsole console;
@@ -201,6 +201,79 @@ TEST_F(Editor, BatchesHoldAtMost16Characters) {
   keys.type(std::string(250, 'a')).pause().type("0123456789ABCDEFwxyz").pause().key(kEnter);
   EXPECT_EQ(run().line, std::string(250, 'a') + "wxyz");
   EXPECT_EQ(console.music.waits, 1);
+}
+
+TEST_F(Editor, TabRunsToTheNextMultipleOf8) {
+  for (std::size_t typed = 0; typed <= 17; ++typed) {
+    SCOPED_TRACE(typed);
+    console.screen.new_line();
+    keys.type(std::string(typed, 'a')).key(kTab).key(kEnter);
+    EXPECT_EQ(run().line.size(), (typed / 8 + 1) * 8);
+  }
+}
+
+// Ctrl-Left from the end and Ctrl-Right from the start, over the edges of
+// the word characters 0-9, A-Z and a-z.
+struct WordCase {
+  const char* line;
+  int left;   // edit position after Ctrl-Left from the end
+  int right;  // edit position after Ctrl-Right from the start
+};
+
+TEST_F(Editor, WordsAreRunsOfDigitsAndLetters) {
+  const WordCase cases[] = {
+      {"m 09AZazm", 2, 2}, {"m/m", 2, 2}, {"m:m", 2, 2}, {"m@m", 2, 2},
+      {"m[m", 2, 2},       {"m`m", 2, 2}, {"m{m", 2, 2}, {"m\x80m", 2, 2},
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const bool from_end : {true, false}) {
+      console.screen.new_line();
+      keys.watch(console.screen);
+      keys.type(c.line);
+      if (!from_end) keys.key(kHome);
+      keys.key(from_end ? kWordLeft : kWordRight).pause().key(kEnter);
+      run();
+      EXPECT_EQ(keys.columns_at_read.back(), 1 + (from_end ? c.left : c.right));
+    }
+  }
+}
+
+// Insert mode on at position 1, one key, then a wait: the cursor's shape
+// tells whether insert mode is still on.
+struct InsertCase {
+  const char* name;
+  Key key;
+  bool insert_after;
+};
+
+TEST_F(Editor, EditKeysThatSwitchInsertModeOffAndThoseThatKeepIt) {
+  const InsertCase cases[] = {
+      {"Left", kLeft, false},
+      {"Right", kRight, false},
+      {"Home", kHome, false},
+      {"End", kEnd, false},
+      {"Ctrl-Left", kWordLeft, false},
+      {"Ctrl-Right", kWordRight, false},
+      {"Ctrl-End", kEraseToEnd, false},
+      {"Esc", kEsc, false},
+      {"Ctrl-U", kCtrlU, false},
+      {"Ctrl-J", kCtrlJ, false},
+      {"Backspace", kBackspace, true},
+      {"Del", kDel, true},
+      {"Tab", kTab, true},
+      {"Ctrl-T", kCtrlT, true},
+      {"Up (a beep)", kUp, true},
+      {"F1 (nothing)", kF1, true},
+  };
+  for (const InsertCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.screen.new_line();
+    keys.watch(console.screen);
+    keys.type("abc").key(kHome).key(kRight).key(kIns).key(c.key).pause().key(kEnter);
+    run();
+    EXPECT_EQ(keys.shapes_at_read.back(), c.insert_after ? CursorShape::half_block : CursorShape::underline);
+  }
 }
 
 TEST_F(Editor, AnEditKeyEntersTheBatchFirst) {
@@ -338,10 +411,10 @@ TEST_F(Editor, RedirectedBytesActLikeTheirKeys) {
 }
 
 TEST(EditorWithoutEcho, TouchesNothingButTheBeep) {
-  TestConsole console{testing_support::stream_options()};
+  TestConsole console;
   ScriptedKeys keys;
   keys.type(std::string(260, 'q')).key(kEnter);  // 15 batches fit, the 16th does not
-  LineEditor editor(console.screen, keys, /*redirected=*/true, /*echo=*/false);
+  LineEditor editor(console.stream_screen, nullptr, keys, /*redirected=*/true);
   EXPECT_EQ(editor.read_line().line, std::string(244, 'q'));
   EXPECT_EQ(console.terminal.bytes, "");
   EXPECT_EQ(console.stream.bytes, "\x07");  // the refused batch's beep goes to standard output

@@ -15,13 +15,7 @@ namespace {
 
 using testing_support::row_text;
 using testing_support::ScriptedKeys;
-using testing_support::stream_options;
 using testing_support::TestConsole;
-
-constexpr ConsoleFlags kConsole{true, true};
-constexpr ConsoleFlags kInputRedirected{false, true};
-constexpr ConsoleFlags kOutputRedirected{true, false};
-constexpr ConsoleFlags kBothRedirected{false, false};
 
 class Input : public testing::Test {
  protected:
@@ -31,7 +25,7 @@ class Input : public testing::Test {
   }
   TestConsole console;
   ScriptedKeys keys;
-  LineInput input{console.screen, keys, kConsole};
+  LineInput input{console.screen, &console.screen, keys, /*redirected=*/false};
 };
 
 TEST_F(Input, PromptIsFollowedByAQuestionMarkAndABlank) {
@@ -154,7 +148,7 @@ TEST_F(Input, BreakKeyFromASignalActsLikeCtrlC) {
 TEST(RedirectedInput, EndOfInputRaisesError62AfterTheTypedLine) {
   TestConsole console;
   ScriptedKeys keys;
-  LineInput input{console.screen, keys, kInputRedirected};
+  LineInput input{console.screen, &console.screen, keys, /*redirected=*/true};
   keys.type("2\r\n").type("ab").key(Key{Key::Kind::end_of_input});
   EXPECT_EQ(input.input_number("N"), 2.0f);  // the 0A is ignored at the next prompt
   try {
@@ -171,7 +165,7 @@ TEST(RedirectedInput, EndOfInputRaisesError62AfterTheTypedLine) {
 TEST(RedirectedInput, EchoesOnTheScreenWhenOutputIsTheConsole) {
   TestConsole console;
   ScriptedKeys keys;
-  LineInput input{console.screen, keys, kInputRedirected};
+  LineInput input{console.screen, &console.screen, keys, /*redirected=*/true};
   keys.type("x\xFD\x1A\r");
   EXPECT_EQ(input.input_text("T"), "x\xFD");
   EXPECT_EQ(row_text(console.screen, 1), "T? x\xFD");
@@ -179,9 +173,9 @@ TEST(RedirectedInput, EchoesOnTheScreenWhenOutputIsTheConsole) {
 }
 
 TEST(RedirectedOutput, StreamGetsPromptAndLineAndTheScreenGetsTheEcho) {
-  TestConsole console{stream_options()};
+  TestConsole console;
   ScriptedKeys keys;
-  LineInput input{console.screen, keys, kOutputRedirected};
+  LineInput input{console.stream_screen, &console.screen, keys, /*redirected=*/false};
   keys.type("abc\r12\r");
   EXPECT_EQ(input.input_number("Choice"), 12.0f);
   EXPECT_EQ(console.stream.bytes, "Choice? abc\r\n\r\nRedo from start\r\nChoice? 12\r\n");
@@ -192,10 +186,31 @@ TEST(RedirectedOutput, StreamGetsPromptAndLineAndTheScreenGetsTheEcho) {
   EXPECT_NE(console.terminal.bytes, "");
 }
 
-TEST(RedirectedOutput, NothingIsEchoedWhenInputIsRedirectedToo) {
-  TestConsole console{stream_options()};
+TEST(RedirectedOutput, TheEchoShowsBeforeABeepAndTheLineEndAtOnce) {
+  TestConsole console;
   ScriptedKeys keys;
-  LineInput input{console.screen, keys, kBothRedirected};
+  LineInput input{console.stream_screen, &console.screen, keys, /*redirected=*/false};
+  bool echo_shown_at_wait = false;
+  console.music.on_wait = [&] {
+    echo_shown_at_wait = console.terminal.bytes.find("ab") != std::string::npos;
+  };
+  keys.type("ab").key(Key::of_name(KeyName::up)).pause().key(Key::of_byte('\r'));
+  EXPECT_EQ(input.input_text("Q"), "ab");
+  EXPECT_EQ(console.music.waits, 1);
+  EXPECT_TRUE(echo_shown_at_wait);
+  EXPECT_EQ(console.stream.bytes, "Q? \aab\r\n");  // the bell goes into the stream
+  // Enter moves the terminal's cursor to the next row at once, not at the
+  // next prompt's wait: nothing is left to show.
+  EXPECT_EQ(console.screen.row(), 2);
+  const int writes = console.terminal.writes;
+  console.screen.present();
+  EXPECT_EQ(console.terminal.writes, writes);
+}
+
+TEST(RedirectedOutput, NothingIsEchoedWhenInputIsRedirectedToo) {
+  TestConsole console;
+  ScriptedKeys keys;
+  LineInput input{console.stream_screen, nullptr, keys, /*redirected=*/true};
   keys.type(
       "\x07"
       "5\x08"

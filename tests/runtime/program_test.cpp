@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console_screen.hpp"
+#include "console/stream_screen.hpp"
 #include "runtime/program.hpp"
 
 namespace tvg {
@@ -45,12 +47,15 @@ struct Harness {
   IdleMusic music;
   ScriptedKeys keys;
   std::vector<std::string> events;
-  Screen screen;
+  ConsoleScreen screen;
+  StreamScreen stream_screen;
   Program program;
 
   explicit Harness(ConsoleFlags flags)
-      : screen(ScreenOptions{{80, 25}, !flags.output_is_console}, &terminal, &stream, music),
-        program(EndServices{screen, keys, flags, [this] { events.emplace_back("close_all_files"); },
+      : screen(ScreenOptions{{80, 25}}, &terminal, music),
+        stream_screen(stream, music),
+        program(EndServices{flags.output_is_console ? static_cast<Screen&>(screen) : stream_screen, keys,
+                            flags, [this] { events.emplace_back("close_all_files"); },
                             [this] { events.emplace_back("stop_music"); },
                             [this](std::chrono::milliseconds duration) {
                               events.push_back("pause " + std::to_string(duration.count()) + " ms");

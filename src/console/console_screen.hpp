@@ -1,0 +1,72 @@
+// The console screen: the screen model of the text console (geometry, text
+// window, cursor with its pending wrap, the control bytes, the key-number
+// row), drawn on the terminal. After each screen operation the renderer turns
+// what changed into terminal bytes, handed to the TerminalSink in one write.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "console/geometry.hpp"
+#include "console/ports.hpp"
+#include "console/screen.hpp"
+
+namespace tvg {
+
+struct ScreenOptions {
+  Geometry geometry;          // the console's size (console_geometry)
+  bool utf8 = true;           // glyphs as UTF-8; false: raw CP437 bytes (CP437 locale)
+  bool cursor_shapes = true;  // DECSCUSR understood (false on the Linux console)
+  // The terminal's own size when it differs from `geometry` (0: the same);
+  // erasing is then kept inside the console's area.
+  int terminal_rows = 0;
+  int terminal_columns = 0;
+  bool erase_fills_background = true;  // false: blank cells are written as spaces (no bce)
+};
+
+class ConsoleScreen final : public Screen {
+ public:
+  // `terminal` may be null: the model is kept and nothing is shown (the
+  // echo's screen when standard output is redirected and no terminal opens).
+  // The terminal is left as it was until the model first shows something.
+  ConsoleScreen(ScreenOptions options, TerminalSink* terminal, MusicGate& music);
+  ~ConsoleScreen() override;
+  ConsoleScreen(const ConsoleScreen&) = delete;
+  ConsoleScreen& operator=(const ConsoleScreen&) = delete;
+
+  void clear_screen() override;
+  void print_text(std::string_view text) override;
+  void print_line(std::string_view text) override;
+  void beep() override;
+
+  void put_char(std::uint8_t byte) override;
+  void put_glyph(std::uint8_t byte) override;
+  void put_text(std::string_view text) override;
+  void new_line() override;
+  void cursor_back() override;
+  void set_cursor_shape(CursorShape shape) override;
+  // Sends everything changed since the last present, in one write.
+  void present() override;
+
+  void toggle_key_number_flag() override;
+  bool cursor_in_pending_wrap() const override;
+
+  // Draws the whole model again, clipped to the terminal's present size
+  // (after a resize, or when the terminal is taken back after a stop).
+  void redraw(int terminal_rows, int terminal_columns);
+
+  // The model, for tests.
+  bool key_number_flag() const;
+  const Geometry& geometry() const;
+  int row() const;                               // 1..H
+  int column() const;                            // 1..W+1 (W+1 is the pending wrap)
+  std::uint8_t cell(int row, int column) const;  // CP437 byte at a cell, 1-based
+  CursorShape cursor_shape() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tvg
