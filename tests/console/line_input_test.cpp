@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "line_input/console_fixture.hpp"
+#include "console/console_fixture.hpp"
 #include "runtime/errors.hpp"
 
 namespace tvg {

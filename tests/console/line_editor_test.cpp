@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "line_input/console_fixture.hpp"
+#include "console/console_fixture.hpp"
 
 namespace tvg {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/line_input.hpp"
-#include "line_input/console_fixture.hpp"
+#include "console/console_fixture.hpp"
 
 namespace {
 std::atomic<std::size_t> failing_size{0};
