@@ -1,7 +1,9 @@
 // Appending one application to a 1 GiB sparse answer file against appending
-// it to an empty one. The append search reads only the last 128 bytes, so the
-// two should cost the same. Prints the mean time of open_for_append, of the
-// whole append (open, 23 lines, close with sync) and the bytes the search read.
+// it to an empty one. The append search reads only the last 128 bytes (at the
+// open, and again under the lock at the first write-out), so the two should
+// cost the same. Prints the mean time of open_for_append, of the whole append
+// (open, 23 lines, close with the commit's sync) and the bytes the searches
+// read per application.
 // Usage: append_bench [directory] (default: the system's temporary directory)
 #include <unistd.h>
 
@@ -48,6 +50,12 @@ class CountingFileSystem final : public tvg::FileSystem {
     return real_.truncate(handle, length);
   }
   int close(tvg::FileHandle handle) override { return real_.close(handle); }
+  int lock(tvg::FileHandle handle) override { return real_.lock(handle); }
+  int unlock(tvg::FileHandle handle) override { return real_.unlock(handle); }
+  void arm_crash_undo(tvg::FileHandle handle, const tvg::CrashUndo& undo) override {
+    real_.arm_crash_undo(handle, undo);
+  }
+  void disarm_crash_undo(tvg::FileHandle handle) override { real_.disarm_crash_undo(handle); }
 
  private:
   tvg::FileSystem& real_;

@@ -96,7 +96,7 @@ int run() {
     keys = std::make_unique<StreamKeys>(STDIN_FILENO, signals);
   }
 
-  PosixFileSystem file_system;
+  PosixFileSystem file_system(signals);  // a termination signal ends a wait for the lock
   FileChannels files(file_system);
   LineInput input(screen, echo, *keys, /*redirected=*/!flags.input_is_console);
 

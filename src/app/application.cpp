@@ -1,7 +1,8 @@
 // The membership application: the introduction, the question screen in its
 // fixed order, and the answer file's 23 lines. The file is opened before the
 // first question and written only after the last, so a run broken off on the
-// way adds nothing to it.
+// way adds nothing to it; the record is committed before "Complete." shows,
+// so what the screen says is what the file holds.
 #include <array>
 #include <string>
 
@@ -93,6 +94,8 @@ void Flow::apply(StatementSite& site) {
     }
   }
 
+  site.current = Site::commit_answer_file;
+  files_.commit(kAnswerChannel);
   screen_.print_line(kComplete);
   site.current = Site::closing_prompt;
   input_.input_number(kClosingPrompt);

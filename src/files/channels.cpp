@@ -1,10 +1,12 @@
 // The channel table: one record per open channel number, holding its host
-// handle, output buffer and what it needs to undo its own writes. The name
-// check is in name_check.cpp, errno sorting in host_failures.cpp, and the
-// host calls behind FileSystem in platform/posix_file_system.cpp.
+// handle, output buffer and the state of its burst (locked, where it began,
+// what undoes it). The name check is in name_check.cpp, errno sorting in
+// host_failures.cpp, and the host calls behind FileSystem (the lock wait and
+// the crash undo among them) in platform/.
 #include "files/channels.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -25,6 +27,8 @@ constexpr int kMaxRecordLength = 32767;
 // The append search looks this far back from the end, no further.
 constexpr std::uint64_t kSearchLength = 128;
 constexpr char kEndOfText = 0x1A;
+// The old bytes a burst may overwrite lie within the searched ones.
+static_assert(kSearchLength == kCrashUndoBytes);
 
 bool names_a_channel(int number) {
   return number >= FileChannels::kFirstChannel && number <= FileChannels::kLastChannel;
@@ -41,10 +45,13 @@ struct FileChannels::Channel {
   std::uint8_t column = 0;
   int width = kUnlimitedWidth;
 
-  // For the undo: the file's length at the open, where writing began, the old
-  // bytes from there to that length, and how far this channel's writes reach.
-  std::uint64_t length_at_open = 0;
-  std::uint64_t append_position = 0;
+  // The burst, from the first write-out to the commit, while the file is
+  // locked: where its writes began (the append position), the file's length
+  // then, the old bytes from there to that length, and how far its writes
+  // reach. Outside a burst written_end equals start.
+  bool in_burst = false;
+  std::uint64_t start = 0;
+  std::uint64_t length_before = 0;
   std::vector<char> old_tail;
   std::uint64_t written_end = 0;
 };
@@ -54,7 +61,7 @@ FileChannels::FileChannels(FileSystem& file_system) : file_system_(file_system) 
 FileChannels::~FileChannels() {
   for (int number = kFirstChannel; number <= kLastChannel; ++number) {
     if (!channels_[number]) continue;
-    undo_writes(*channels_[number], channels_[number]->file);
+    undo_writes(*channels_[number]);
     release(number);
   }
 }
@@ -117,34 +124,12 @@ void FileChannels::open_for_append(std::string_view name, int number, int record
     raise_runtime_error(kOutOfMemory);
   }
 
-  // The append position. A failed seek leaves the channel open; a failed
-  // read frees it.
-  Channel& channel = *channels_[number];
-  const std::uint64_t length = info.value.size;
-  channel.length_at_open = length;  // an undo never cuts below it
-  std::uint64_t position = 0;
-  if (length > 0) {
-    const std::uint64_t start = length > kSearchLength ? length - kSearchLength : 0;
-    if (int error = file_system_.seek(file, start))
-      raise_runtime_error(runtime_error_for(HostCall::seek, error));
-    std::array<char, kSearchLength> last_bytes{};
-    auto got =
-        file_system_.read(file, std::span(last_bytes.data(), static_cast<std::size_t>(length - start)));
-    if (got.error) {
-      release(number);
-      raise_runtime_error(runtime_error_for(HostCall::read, got.error));
-    }
-    const char* const read_begin = last_bytes.data();
-    const char* const read_end = read_begin + got.value;
-    const char* const mark = std::find(read_begin, read_end, kEndOfText);
-    position = start + static_cast<std::uint64_t>(mark - read_begin);
-    channel.length_at_open = start + got.value;
-    channel.old_tail.assign(mark, read_end);
+  // A failed seek leaves the channel open; a failed read frees it.
+  bool read_failed = false;
+  if (int error = find_append_position(*channels_[number], info.value.size, read_failed)) {
+    if (read_failed) release(number);
+    raise_runtime_error(error);
   }
-  channel.append_position = position;
-  channel.written_end = position;
-  if (int error = file_system_.seek(file, position))
-    raise_runtime_error(runtime_error_for(HostCall::seek, error));
 }
 
 void FileChannels::write_items(int number, std::span<const std::string_view> items) {
@@ -166,6 +151,11 @@ void FileChannels::print_line_to(int number, std::string_view text) {
   checked_for_output(number);
   put(number, text);
   put(number, "\r\n");
+}
+
+void FileChannels::commit(int number) {
+  checked_for_output(number);
+  if (int error = finish_burst(number)) fail_write_out(number, error);
 }
 
 void FileChannels::close_channel(std::span<const int> numbers) {
@@ -202,7 +192,7 @@ void FileChannels::put(int number, std::string_view bytes) {
   Channel& channel = *channels_[number];
   for (char byte : bytes) {
     if (channel.fill == channel.buffer.size()) {
-      if (int error = write_out(channel)) fail_write_out(number, error);
+      if (int error = write_out(number)) fail_write_out(number, error);
     }
     channel.buffer[channel.fill++] = byte;
     if (byte == '\r') {
@@ -213,11 +203,74 @@ void FileChannels::put(int number, std::string_view bytes) {
   }
 }
 
+// The append position of a file of `length` bytes: the first 0x1A among its
+// last 128 bytes, else its end. The file position is set there, and the old
+// bytes from there on are kept for the undo. Returns 0 or the run-time error;
+// `read_failed` tells a failed read from a failed seek.
+int FileChannels::find_append_position(Channel& channel, std::uint64_t length, bool& read_failed) {
+  read_failed = false;
+  std::uint64_t position = 0;
+  std::uint64_t searched_to = 0;
+  std::array<char, kSearchLength> last_bytes{};
+  std::size_t got = 0;
+  std::size_t mark = 0;
+  if (length > 0) {
+    const std::uint64_t from = length > kSearchLength ? length - kSearchLength : 0;
+    if (int error = file_system_.seek(channel.file, from)) return runtime_error_for(HostCall::seek, error);
+    auto read = file_system_.read(channel.file,
+                                  std::span(last_bytes.data(), static_cast<std::size_t>(length - from)));
+    if (read.error) {
+      read_failed = true;
+      return runtime_error_for(HostCall::read, read.error);
+    }
+    got = read.value;
+    mark = static_cast<std::size_t>(std::find(last_bytes.begin(), last_bytes.begin() + got, kEndOfText) -
+                                    last_bytes.begin());
+    position = from + mark;
+    searched_to = from + got;
+  }
+  channel.start = position;
+  channel.written_end = position;
+  channel.length_before = searched_to;  // an undo never cuts below it
+  channel.old_tail.assign(last_bytes.begin() + mark, last_bytes.begin() + got);
+  if (int error = file_system_.seek(channel.file, position)) return runtime_error_for(HostCall::seek, error);
+  return 0;
+}
+
+// The first write-out of a burst: the lock, then the append position found
+// afresh under it, since other runs may have added to the file since the
+// open, and the crash undo armed. A signal that ends the run while the lock
+// is awaited frees the channel untouched. Returns 0 or the run-time error.
+int FileChannels::begin_burst(int number) {
+  Channel& channel = *channels_[number];
+  int error = 0;
+  try {
+    error = file_system_.lock(channel.file);
+  } catch (...) {
+    release(number);
+    throw;
+  }
+  if (error) return runtime_error_for(HostCall::lock, error);
+  channel.in_burst = true;
+  auto info = file_system_.stat(channel.file);
+  if (info.error) return runtime_error_for(HostCall::stat, info.error);
+  bool read_failed = false;
+  return find_append_position(channel, info.value.size, read_failed);
+}
+
 // Hands the whole buffer to the file system in one write; returns 0 or the
 // run-time error. The buffer is empty afterwards either way.
-int FileChannels::write_out(Channel& channel) {
+int FileChannels::write_out(int number) {
+  Channel& channel = *channels_[number];
   const std::size_t count = channel.fill;
   channel.fill = 0;
+  if (!channel.in_burst) {
+    if (int error = begin_burst(number)) return error;
+  }
+  file_system_.arm_crash_undo(channel.file, {.position = channel.start,
+                                             .length = channel.length_before,
+                                             .old_bytes = channel.old_tail,
+                                             .reach = channel.written_end + count});
   auto stored = file_system_.write(channel.file, std::span<const char>(channel.buffer.data(), count));
   channel.written_end += stored.value;
   if (stored.error) return runtime_error_for(HostCall::write, stored.error);
@@ -225,14 +278,42 @@ int FileChannels::write_out(Channel& channel) {
   return 0;
 }
 
-// A write-out during output failed. The file is put back as it was at the
-// open; a full disk frees the channel, any other failure leaves it open as
+// The commit: the rest of the buffer written out and the file synced; then
+// the burst's writes are the file's own and nothing is left to undo.
+// Returns 0 or the run-time error.
+int FileChannels::finish_burst(int number) {
+  Channel& channel = *channels_[number];
+  if (channel.fill > 0) {
+    if (int error = write_out(number)) return error;
+  }
+  if (!channel.in_burst) return 0;
+  if (int error = file_system_.sync(channel.file)) return runtime_error_for(HostCall::sync, error);
+  end_burst(channel);
+  channel.start = channel.written_end;
+  channel.length_before = channel.written_end;
+  channel.old_tail.clear();
+  return 0;
+}
+
+// The crash undo is disarmed before the lock goes, so that no other run's
+// writes can meet it.
+void FileChannels::end_burst(Channel& channel) noexcept {
+  if (!channel.in_burst) return;
+  channel.in_burst = false;
+  file_system_.disarm_crash_undo(channel.file);
+  // A lock that will not go is let go by the close.
+  (void)file_system_.unlock(channel.file);
+}
+
+// A write-out or a commit failed. The file is put back as it was before the
+// burst; a full disk frees the channel, any other failure leaves it open as
 // if just opened, unless it cannot be positioned again.
 void FileChannels::fail_write_out(int number, int error) {
   Channel& channel = *channels_[number];
-  undo_writes(channel, channel.file);
-  if (error != kDiskFull && file_system_.seek(channel.file, channel.append_position) == 0) {
-    channel.written_end = channel.append_position;
+  undo_writes(channel);
+  end_burst(channel);
+  if (error != kDiskFull && file_system_.seek(channel.file, channel.start) == 0) {
+    channel.written_end = channel.start;
   } else {
     release(number);
   }
@@ -240,51 +321,56 @@ void FileChannels::fail_write_out(int number, int error) {
 }
 
 // The channel is released before any error is raised, so an end sequence
-// that starts again does not meet it a second time.
+// that starts again does not meet it a second time. A failure of the close
+// itself comes after the commit: the writes stay.
 void FileChannels::close_one(int number) {
-  std::unique_ptr<Channel> channel = std::move(channels_[number]);
-  int error = channel->fill > 0 ? write_out(*channel) : 0;
-  if (error == 0) {
-    if (int sync_error = file_system_.sync(channel->file))
-      error = runtime_error_for(HostCall::sync, sync_error);
-  }
-  if (error) {
-    undo_writes(*channel, channel->file);
-    file_system_.close(channel->file);
+  if (int error = finish_burst(number)) {
+    undo_writes(*channels_[number]);
+    release(number);
     raise_runtime_error(error);
   }
-  if (int close_error = file_system_.close(channel->file)) {
-    auto reopened = file_system_.open_read_write(channel->path);
-    if (reopened.error == 0) {
-      undo_writes(*channel, reopened.value);
-      file_system_.close(reopened.value);
-    }
+  std::unique_ptr<Channel> channel = std::move(channels_[number]);
+  if (int close_error = file_system_.close(channel->file))
     raise_runtime_error(runtime_error_for(HostCall::close, close_error));
-  }
 }
 
-// Puts the file back as it was at the open: the file is cut to its old
-// length where it still ends where this channel's writes ended, and the old
-// bytes this channel overwrote (from the 0x1A on) are written back. Failures
-// are ignored: the error being raised is the one that matters.
-void FileChannels::undo_writes(const Channel& channel, FileHandle file) noexcept {
-  if (channel.written_end == channel.append_position) return;
-  if (channel.written_end > channel.length_at_open) {
-    auto info = file_system_.stat(file);
-    if (info.error == 0 && info.value.size == channel.written_end)
-      file_system_.truncate(file, channel.length_at_open);
-  }
+// Puts the file back as it was before the burst: the old bytes the burst
+// overwrote (from the 0x1A on) are written back, and the file is cut to its
+// old length, or to the append position when they could not be written
+// back, so that no fragment of the burst stays. It is cut only where it
+// still ends where the burst's writes ended: bytes that another program
+// added after them stay. Failures are ignored: the error being raised is
+// the one that matters.
+void FileChannels::undo_writes(const Channel& channel) noexcept {
+  if (channel.written_end == channel.start) return;
+  const auto info = file_system_.stat(channel.file);
+  const bool ends_with_ours = info.error == 0 && info.value.size == channel.written_end;
   const auto overwritten = static_cast<std::size_t>(
-      std::min<std::uint64_t>(channel.old_tail.size(), channel.written_end - channel.append_position));
-  if (overwritten > 0 && file_system_.seek(file, channel.append_position) == 0) {
-    file_system_.write(file, std::span<const char>(channel.old_tail.data(), overwritten));
+      std::min<std::uint64_t>(channel.old_tail.size(), channel.written_end - channel.start));
+  bool put_back = true;
+  if (overwritten > 0) {
+    put_back = false;
+    if (file_system_.seek(channel.file, channel.start) == 0) {
+      const auto stored =
+          file_system_.write(channel.file, std::span<const char>(channel.old_tail.data(), overwritten));
+      put_back = stored.error == 0 && stored.value == overwritten;
+    }
   }
-  file_system_.sync(file);
+  if (ends_with_ours) {
+    if (!put_back) {
+      file_system_.truncate(channel.file, channel.start);
+    } else if (channel.written_end > channel.length_before) {
+      file_system_.truncate(channel.file, channel.length_before);
+    }
+  }
+  file_system_.sync(channel.file);
 }
 
 void FileChannels::release(int number) noexcept {
   std::unique_ptr<Channel> channel = std::move(channels_[number]);
-  if (channel) file_system_.close(channel->file);
+  if (!channel) return;
+  if (channel->in_burst) file_system_.disarm_crash_undo(channel->file);
+  file_system_.close(channel->file);  // lets the lock go too
 }
 
 }  // namespace tvg

@@ -1,8 +1,12 @@
-// The numbered file channels: open for append, write and print a line, close.
+// The numbered file channels: open for append, write and print a line,
+// commit, close. A channel's writes come in bursts: from its first write-out
+// to its commit the file is locked against other runs, and the burst's
+// writes are undone if it fails or the process dies before the commit.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -38,12 +42,17 @@ class FileChannels {
   // The text unchanged, then CR LF.
   void print_line_to(int number, std::string_view text);
 
+  // Ends the burst: writes out what the channel holds and makes the file
+  // reach the medium, then lets the lock go. From here no failure, signal or
+  // crash takes these writes back. A failure undoes the burst first.
+  void commit(int number);
+
   // Closes each listed channel that is open; other numbers are ignored. An
   // empty list closes every channel.
   void close_channel(std::span<const int> numbers);
   void close_channel(std::initializer_list<int> numbers);
 
-  // Closes every open channel: write-out, sync, close, each checked.
+  // Closes every open channel: commit, close, each checked.
   void close_all_files();
 
   bool is_open(int number) const;
@@ -53,10 +62,14 @@ class FileChannels {
 
   Channel& checked_for_output(int number);
   void put(int number, std::string_view bytes);
-  int write_out(Channel& channel);
+  int find_append_position(Channel& channel, std::uint64_t length, bool& read_failed);
+  int begin_burst(int number);
+  int write_out(int number);
+  int finish_burst(int number);
+  void end_burst(Channel& channel) noexcept;
   [[noreturn]] void fail_write_out(int number, int error);
   void close_one(int number);
-  void undo_writes(const Channel& channel, FileHandle file) noexcept;
+  void undo_writes(const Channel& channel) noexcept;
   void release(int number) noexcept;
 
   FileSystem& file_system_;

@@ -1,6 +1,7 @@
 // The host file system as the file channels see it: a few calls on complete
 // paths ("C:\TVG.APP") and on open handles, each failure carried as an errno
-// value. The real one is platform/posix_file_system; tests wrap it to fail.
+// value, plus the lock and the crash undo that keep a burst of writes whole.
+// The real one is platform/posix_file_system; tests wrap it to fail.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +30,19 @@ struct FileInfo {
   std::uint64_t size = 0;
 };
 
+// What puts a file back when the process dies in the middle of a burst of
+// writes: the old bytes from `position` (where the writes began) to `length`
+// (the file's length before them) go back, and the file is cut to `length`;
+// if they cannot go back, it is cut to `position`. The file is cut only
+// while it ends at or before `reach`, the furthest the writes can get.
+struct CrashUndo {
+  std::uint64_t position = 0;
+  std::uint64_t length = 0;
+  std::span<const char> old_bytes;  // at most kCrashUndoBytes
+  std::uint64_t reach = 0;
+};
+inline constexpr std::size_t kCrashUndoBytes = 128;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -52,8 +66,21 @@ class FileSystem {
   // Makes what was written reach the medium.
   virtual int sync(FileHandle handle) = 0;
   virtual int truncate(FileHandle handle, std::uint64_t length) = 0;
-  // Releases the handle whatever the result.
+  // Releases the handle whatever the result, and its lock with it.
   virtual int close(FileHandle handle) = 0;
+
+  // An exclusive advisory lock on the open file, shared by every handle of
+  // the same open. While another holder has it the call waits, using no
+  // CPU; a signal that ends the run ends the wait: the call then throws it
+  // (TerminationSignal) without the lock.
+  virtual int lock(FileHandle handle) = 0;
+  virtual int unlock(FileHandle handle) = 0;
+
+  // From now until disarm_crash_undo, a fatal signal applies `undo` to the
+  // file before the process dies. Called again before each write of the
+  // burst, with the reach that write can get to.
+  virtual void arm_crash_undo(FileHandle handle, const CrashUndo& undo) = 0;
+  virtual void disarm_crash_undo(FileHandle handle) = 0;
 };
 
 }  // namespace tvg

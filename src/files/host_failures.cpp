@@ -28,7 +28,8 @@ constexpr CallRow kByCall[] = {
     {HostCall::read, EIO, kDiskMediaError},  // unreadable medium
     {HostCall::write, EIO, kDeviceFault},    // write fault
     {HostCall::sync, EIO, kDeviceFault},
-    {HostCall::close, EIO, kDeviceFault},  // a deferred write failed
+    {HostCall::close, EIO, kDeviceFault},         // a deferred write failed
+    {HostCall::lock, ENOLCK, kPermissionDenied},  // no lock to be had: a lock conflict
 };
 
 struct MediumRow {

@@ -13,6 +13,7 @@ enum class HostCall {
   seek,
   sync,
   close,
+  lock,  // the lock held from a burst's first write-out to its commit
 };
 
 // The run-time error for `error` (an errno value or kNotRegularFile) met by

@@ -1,16 +1,22 @@
 // FileSystem over POSIX descriptors, every path taken relative to one
 // directory descriptor. Files are opened non-blocking and checked with fstat
 // before use, so a FIFO or device named like the file never blocks the run;
-// the channels (files/channels.cpp) decide what a failure means.
+// the channels (files/channels.cpp) decide what a failure means. A lock held
+// by another process is waited for in lock_wait.cpp; the crash undo is kept
+// in crash_undo.cpp.
 #include "platform/posix_file_system.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <limits>
 #include <system_error>
+
+#include "platform/crash_undo.hpp"
+#include "platform/lock_wait.hpp"
 
 namespace tvg {
 namespace {
@@ -51,8 +57,10 @@ std::optional<std::string> host_path_of(std::string_view complete_path) {
 
 PosixFileSystem::PosixFileSystem() : root_(AT_FDCWD) {}
 
-PosixFileSystem::PosixFileSystem(const std::string& root)
-    : root_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+PosixFileSystem::PosixFileSystem(SignalHub& signals) : root_(AT_FDCWD), signals_(&signals) {}
+
+PosixFileSystem::PosixFileSystem(const std::string& root, SignalHub* signals)
+    : root_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), signals_(signals) {
   if (root_ == -1) throw std::system_error(errno, std::generic_category(), root);
 }
 
@@ -159,5 +167,20 @@ int PosixFileSystem::close(FileHandle handle) {
   if (::close(handle) == 0 || errno == EINTR) return 0;
   return errno;
 }
+
+int PosixFileSystem::lock(FileHandle handle) {
+  // Free, as it nearly always is: no thread, no wait.
+  if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno != EWOULDBLOCK) return errno;
+  return wait_for_lock(handle, signals_);
+}
+
+int PosixFileSystem::unlock(FileHandle handle) { return ::flock(handle, LOCK_UN) == -1 ? errno : 0; }
+
+void PosixFileSystem::arm_crash_undo(FileHandle handle, const CrashUndo& undo) {
+  (void)crash_undo::arm(handle, undo);  // no free slot: this burst goes unguarded
+}
+
+void PosixFileSystem::disarm_crash_undo(FileHandle handle) { crash_undo::disarm(handle); }
 
 }  // namespace tvg

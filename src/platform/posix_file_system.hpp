@@ -1,5 +1,6 @@
 // The file system of the host, reached through POSIX calls on paths below
-// one directory (the working directory unless told otherwise).
+// one directory (the working directory unless told otherwise), with flock()
+// for the lock and the fatal signals' handler for the crash undo.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,8 @@
 
 namespace tvg {
 
+class SignalHub;
+
 // The host path of a complete path: "C:\DIR\TVG.APP" -> "DIR/TVG.APP" and
 // "C:\" -> "."; a trailing separator is kept. Nothing for another drive or
 // for a "." or ".." component, so no path leads above the directory of C:.
@@ -17,10 +20,12 @@ std::optional<std::string> host_path_of(std::string_view complete_path);
 
 class PosixFileSystem final : public FileSystem {
  public:
-  // C:\ is the working directory.
+  // C:\ is the working directory. With `signals`, SIGHUP and SIGTERM end a
+  // wait for a lock; without, it lasts until the lock comes.
   PosixFileSystem();
+  explicit PosixFileSystem(SignalHub& signals);
   // C:\ is `root`; throws std::system_error if it cannot be opened.
-  explicit PosixFileSystem(const std::string& root);
+  explicit PosixFileSystem(const std::string& root, SignalHub* signals = nullptr);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -35,11 +40,16 @@ class PosixFileSystem final : public FileSystem {
   int sync(FileHandle handle) override;
   int truncate(FileHandle handle, std::uint64_t length) override;
   int close(FileHandle handle) override;
+  int lock(FileHandle handle) override;
+  int unlock(FileHandle handle) override;
+  void arm_crash_undo(FileHandle handle, const CrashUndo& undo) override;
+  void disarm_crash_undo(FileHandle handle) override;
 
  private:
   HostResult<FileHandle> open_regular(std::string_view path, int access) const;
 
   int root_;  // a directory descriptor, or AT_FDCWD
+  SignalHub* signals_ = nullptr;
 };
 
 }  // namespace tvg

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/crash_undo.hpp"
 #include "platform/terminal_restore.hpp"
 #include "runtime/errors.hpp"
 
@@ -119,6 +120,7 @@ void on_stop_signal(int) {
 // SA_RESETHAND has put the default action back; SA_NODEFER lets the raise
 // take it at once.
 void on_fatal_signal(int signo) {
+  crash_undo::apply_from_handler();  // a burst of file writes cut short is undone first
   terminal_restore::give_back_from_handler(true);
   (void)raise(signo);  // the default action; a failure leaves nothing else to try
 }

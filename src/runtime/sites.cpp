@@ -22,6 +22,7 @@ SiteAddress address_of(Site site) {
     case Site::info_prompt: return {kInfoSegment, 0x0489};
     case Site::intro_prompt: return {kApplicationSegment, 0x07D4};
     case Site::open_answer_file: return {kApplicationSegment, 0x0812};
+    case Site::commit_answer_file: return {kApplicationSegment, 0x0F24};
     case Site::closing_prompt: return {kApplicationSegment, 0x0F3C};
     case Site::application_end: return {kApplicationSegment, 0x0F5A};
     default: break;

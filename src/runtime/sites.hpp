@@ -21,6 +21,7 @@ enum class Site : std::uint8_t {
   question_last = question_first + 18,
   answer_line_first,  // the twenty-three answer-file lines follow in order
   answer_line_last = answer_line_first + 22,
+  commit_answer_file,
   closing_prompt,
   application_end,
 };

@@ -1,9 +1,12 @@
 // A FileSystem that passes every call to a real one, except the calls it is
 // told to fail: the nth call of a kind reports a chosen errno. A failing
 // write first stores half its bytes, as a medium that fills part way does,
-// unless told to store none; a failing close still closes.
+// unless told to store none; a failing close still closes. An injection
+// with a signal instead makes the real call and then raises the signal, as
+// a crash at that moment would.
 #pragma once
 
+#include <csignal>
 #include <map>
 #include <vector>
 
@@ -11,7 +14,20 @@
 
 namespace tvg::test {
 
-enum class Call { open_read_write, open_write_only, create, stat, read, write, seek, sync, truncate, close };
+enum class Call {
+  open_read_write,
+  open_write_only,
+  create,
+  stat,
+  read,
+  write,
+  seek,
+  sync,
+  truncate,
+  close,
+  lock,
+  unlock
+};
 
 // The count that says "a short write": half stored, no error.
 inline constexpr int kShortWrite = 0;
@@ -21,6 +37,7 @@ struct Injection {
   int error;  // an errno value, kNotRegularFile, or kShortWrite for a write
   int occurrence = 1;
   bool write_stores_half = true;
+  int signal = 0;  // not 0: the call succeeds, then this signal is raised
 };
 
 class FailingFileSystem final : public FileSystem {
@@ -50,6 +67,7 @@ class FailingFileSystem final : public FileSystem {
   }
   HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override {
     if (const auto* injected = next(Call::write)) {
+      if (injected->signal != 0) return crash_after(real_.write(handle, bytes), injected->signal);
       if (!injected->write_stores_half) return {.value = 0, .error = injected->error};
       auto stored = real_.write(handle, bytes.first(bytes.size() / 2));
       return {.value = stored.value, .error = injected->error};
@@ -73,8 +91,26 @@ class FailingFileSystem final : public FileSystem {
     if (const auto* injected = next(Call::close)) return injected->error;
     return error;
   }
+  int lock(FileHandle handle) override {
+    if (const auto* injected = next(Call::lock)) return injected->error;
+    return real_.lock(handle);
+  }
+  int unlock(FileHandle handle) override {
+    if (const auto* injected = next(Call::unlock)) return injected->error;
+    return real_.unlock(handle);
+  }
+  void arm_crash_undo(FileHandle handle, const CrashUndo& undo) override {
+    real_.arm_crash_undo(handle, undo);
+  }
+  void disarm_crash_undo(FileHandle handle) override { real_.disarm_crash_undo(handle); }
 
  private:
+  template <typename Result>
+  static Result crash_after(Result result, int signal) {
+    (void)std::raise(signal);  // the handler ends the process; a test that survives fails on its own
+    return result;
+  }
+
   const Injection* next(Call call) {
     const int count = ++counts_[call];
     for (const auto& injection : injections_) {

@@ -1,5 +1,5 @@
-// Temporary directories, whole-file helpers and the forked child of the
-// files tests; see file_fixture.hpp.
+// Temporary directories, whole-file helpers, the forked child and the lock
+// list of the files tests; see file_fixture.hpp.
 #include "files/file_fixture.hpp"
 
 #include <grp.h>
@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "runtime/errors.hpp"
 
@@ -75,6 +77,35 @@ bool drop_root_in_child() {
   constexpr uid_t kNobody = 65534;
   return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
          ::geteuid() == kNobody;
+}
+
+LockEntries lock_entries(const std::string& path) {
+  struct stat status {};
+  LockEntries entries;
+  if (::stat(path.c_str(), &status) != 0) return entries;
+  // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 fe:00:1234 0 EOF", with
+  // "->" after the number for a waiting request.
+  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    if (line.find(" FLOCK ") == std::string::npos || line.find(inode) == std::string::npos) continue;
+    if (line.find(" -> ") != std::string::npos) {
+      ++entries.waiting;
+    } else {
+      ++entries.held;
+    }
+  }
+  return entries;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 }  // namespace tvg::test

@@ -1,8 +1,10 @@
 // Shared by the files tests: a temporary directory standing for C:\, whole
-// file reads and writes, and a forked child for what must not touch the test
-// process (resource limits, a dropped user, a call that might block).
+// file reads and writes, a forked child for what must not touch the test
+// process (resource limits, a dropped user, a call that might block, a
+// crash), and the kernel's list of file locks.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +42,18 @@ inline constexpr int kChildKilled = 1000;
 // In a child: become an unprivileged user if running as root, so that file
 // permissions apply. False if that is impossible.
 bool drop_root_in_child();
+
+// The flock locks on the file at `path` in /proc/locks: granted, and asked
+// for by a process that waits.
+struct LockEntries {
+  int held = 0;
+  int waiting = 0;
+};
+LockEntries lock_entries(const std::string& path);
+
+// Looks at `done` every millisecond until it holds or `timeout` passes.
+bool wait_until(const std::function<bool()>& done,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 // The run-time error number an action raises, or 0.
 template <typename Action>

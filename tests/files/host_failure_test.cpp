@@ -49,13 +49,19 @@ struct FailureCase {
   Stage stage;
   int expected;
   bool open_after = false;  // channel 1 still open after the error
-  bool file_restored = true;
+  // What the file holds afterwards: as before the application, the whole
+  // application (the close failed after the commit), the old bytes up to the
+  // end mark (the mark could not be put back), or anything.
+  enum class After { as_before, committed, cut_at_mark, unchecked } after = After::as_before;
 };
+
+using After = FailureCase::After;
 
 // The present file: 100 old bytes, the end mark, 60 more. The application is
 // one 600-byte line, so one write-out happens during the output and one at
-// the close. The calls, in order: open, stat, seek, read, seek; write; write,
-// sync, close. An undo adds stat, truncate, seek, write, sync.
+// the close. The calls, in order: open, stat, seek, read, seek; at the first
+// write-out lock, stat, seek, read, seek, write; at the close write, sync,
+// unlock, close. An undo adds stat, seek, write, truncate, sync.
 TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
   const FailureCase cases[] = {
       {"directory part not a directory", true, {{Call::open_read_write, ENOTDIR}}, Stage::open, 76},
@@ -111,6 +117,18 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
       {"write fault at a write-out", true, {{Call::write, EIO}}, Stage::output, 25, true},
       {"lock conflict at a write-out", true, {{Call::write, EAGAIN}}, Stage::output, 70, true},
       {"write-out fails", true, {{Call::write, EINVAL}}, Stage::output, 75, true},
+      {"no lock to be had", true, {{Call::lock, ENOLCK}}, Stage::output, 70, true},
+      {"lock refused", true, {{Call::lock, EBADF}}, Stage::output, 75, true},
+      {"stat under the lock fails", true, {{Call::stat, EIO, 2}}, Stage::output, 57, true},
+      {"unreadable medium under the lock", true, {{Call::read, EIO, 2}}, Stage::output, 72, true},
+      {"seek under the lock fails", true, {{Call::seek, EINVAL, 3}}, Stage::output, 63, true},
+      {"the end mark cannot be put back after a short write-out",
+       true,
+       {{Call::write, kShortWrite}, {Call::write, EIO, 2}},
+       Stage::output,
+       61,
+       false,
+       After::cut_at_mark},
       {"unit gone at a write-out", true, {{Call::write, ENXIO}}, Stage::output, 68, true},
 
       {"disk full at the close's write-out", true, {{Call::write, ENOSPC, 2}}, Stage::close, 61},
@@ -122,18 +140,25 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
       {"write fault at sync", true, {{Call::sync, EIO}}, Stage::close, 25},
       {"medium made read-only before sync", true, {{Call::sync, EROFS}}, Stage::close, 70},
       {"sync fails", true, {{Call::sync, EBADF}}, Stage::close, 75},
-      {"disk full at close", true, {{Call::close, ENOSPC}}, Stage::close, 61},
-      {"quota at close", true, {{Call::close, EDQUOT}}, Stage::close, 61},
-      {"write fault at close", true, {{Call::close, EIO}}, Stage::close, 25},
-      {"close refused", true, {{Call::close, EBADF}}, Stage::close, 75},
+      {"disk full at close", true, {{Call::close, ENOSPC}}, Stage::close, 61, false, After::committed},
+      {"quota at close", true, {{Call::close, EDQUOT}}, Stage::close, 61, false, After::committed},
+      {"write fault at close", true, {{Call::close, EIO}}, Stage::close, 25, false, After::committed},
+      {"close refused", true, {{Call::close, EBADF}}, Stage::close, 75, false, After::committed},
       {"created file, disk full at sync", false, {{Call::sync, ENOSPC}}, Stage::close, 61},
+      {"the end mark cannot be put back at the close",
+       true,
+       {{Call::sync, ENOSPC}, {Call::write, EIO, 3}},
+       Stage::close,
+       61,
+       false,
+       After::cut_at_mark},
       {"the undo fails too",
        true,
        {{Call::sync, ENOSPC}, {Call::truncate, EIO}, {Call::write, EIO, 3}},
        Stage::close,
        61,
        false,
-       false},
+       After::unchecked},
   };
   const std::string before = std::string(100, 'o') + "\x1A" + std::string(60, 't');
   for (const auto& c : cases) {
@@ -163,7 +188,15 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
     EXPECT_EQ(channels.is_open(1), c.open_after);
     // What stays open closes cleanly once the failures are spent.
     EXPECT_NO_THROW(channels.close_all_files());
-    if (!c.file_restored) continue;
+    if (c.after == After::unchecked) continue;
+    if (c.after == After::committed) {
+      EXPECT_EQ(read_file(dir / "TVG.APP"), before.substr(0, 100) + std::string(598, 'n') + "\r\n");
+      continue;
+    }
+    if (c.after == After::cut_at_mark) {
+      EXPECT_EQ(read_file(dir / "TVG.APP"), before.substr(0, 100));
+      continue;
+    }
     const bool never_created =
         !c.file_present && c.stage == Stage::open && c.injections[0].call == Call::create;
     const std::optional<std::string> expected = c.file_present  ? std::optional(before)
