@@ -19,9 +19,6 @@
 namespace tvg {
 namespace {
 
-constexpr int kInputMode = 1;
-constexpr int kAppendMode = 8;
-constexpr int kUnlimitedWidth = 255;
 constexpr int kMaxRecordLength = 32767;
 
 // The append search looks this far back from the end, no further.
@@ -36,14 +33,13 @@ bool names_a_channel(int number) {
 
 }  // namespace
 
+// Every channel is opened for append, and no line is ever broken in a file,
+// so a channel needs neither a mode nor a column.
 struct FileChannels::Channel {
-  int mode = kAppendMode;
   FileHandle file = -1;
   std::string path;
   std::vector<char> buffer;
   std::size_t fill = 0;
-  std::uint8_t column = 0;
-  int width = kUnlimitedWidth;
 
   // The burst, from the first write-out to the commit, while the file is
   // locked: where its writes began (the append position), the file's length
@@ -67,28 +63,48 @@ FileChannels::~FileChannels() {
 }
 
 void FileChannels::open_for_append(std::string_view name, int number, int record_length) {
+  const OpenRequest request = checked_request(name, number, record_length);
+  const OpenedFile opened = open_file(request.path);
+  add_channel(number, opened.file, request);
+  // A failed seek leaves the channel open; a failed read frees it.
+  bool read_failed = false;
+  if (int error = find_append_position(*channels_[number], opened.length, read_failed)) {
+    if (read_failed) release(number);
+    raise_runtime_error(error);
+  }
+}
+
+// The checks before anything is opened, in their order: the name, the
+// channel number, the record length, devices, a path already open.
+FileChannels::OpenRequest FileChannels::checked_request(std::string_view name, int number,
+                                                        int record_length) const {
   if (name.empty()) raise_runtime_error(kBadFileNameOrNumber);
   const bool device = is_device_name(name);
-  std::string path;
+  OpenRequest request;
   if (!device) {
-    path = complete_path(name);
-    if (last_component_has_wildcard(path)) raise_runtime_error(kBadFileName);
+    request.path = complete_path(name);
+    if (last_component_has_wildcard(request.path)) raise_runtime_error(kBadFileName);
   }
   if (!names_a_channel(number)) raise_runtime_error(kBadFileNameOrNumber);
   if (channels_[number]) raise_runtime_error(kFileAlreadyOpen);
-  std::size_t buffer_size = kDefaultBufferSize;
   if (record_length >= 1 && record_length <= kMaxRecordLength) {
-    buffer_size = static_cast<std::size_t>(record_length);
+    request.buffer_size = static_cast<std::size_t>(record_length);
   } else if (record_length != -1) {
     raise_runtime_error(kIllegalFunctionCall);
   }
   if (device) raise_runtime_error(kDeviceUnavailable);
   for (const auto& other : channels_) {
-    if (other && other->path == path) raise_runtime_error(kFileAlreadyOpen);
+    if (other && other->path == request.path) raise_runtime_error(kFileAlreadyOpen);
   }
+  // C: is the only drive there is.
+  if (request.path.front() != 'C') raise_runtime_error(kDeviceUnavailable);
+  return request;
+}
 
-  // Opening the file. C: is the only drive there is.
-  if (path.front() != 'C') raise_runtime_error(kDeviceUnavailable);
+// Opens the file for reading and writing, creating it when absent; a refusal
+// is told apart from a lock conflict by one try at writing alone. Anything
+// but a regular file is refused.
+FileChannels::OpenedFile FileChannels::open_file(const std::string& path) {
   auto opened = file_system_.open_read_write(path);
   if (means_absent(opened.error)) {
     if (int error = file_system_.create(path))
@@ -96,7 +112,6 @@ void FileChannels::open_for_append(std::string_view name, int number, int record
     opened = file_system_.open_read_write(path);
   }
   if (means_access_refused(opened.error)) {
-    // Told apart from a lock conflict by one try at writing alone.
     auto probe = file_system_.open_write_only(path);
     if (probe.error == 0) {
       file_system_.close(probe.value);
@@ -111,24 +126,21 @@ void FileChannels::open_for_append(std::string_view name, int number, int record
     file_system_.close(file);
     raise_runtime_error(info.error ? runtime_error_for(HostCall::stat, info.error) : kPathFileAccessError);
   }
+  return {file, info.value.size};
+}
 
+// The channel record; without memory for it the file is closed again.
+void FileChannels::add_channel(int number, FileHandle file, const OpenRequest& request) {
   try {
     auto channel = std::make_unique<Channel>();
     channel->file = file;
-    channel->path = std::move(path);
-    channel->buffer.resize(buffer_size);
+    channel->path = request.path;
+    channel->buffer.resize(request.buffer_size);
     channel->old_tail.reserve(kSearchLength);
     channels_[number] = std::move(channel);
   } catch (const std::bad_alloc&) {
     file_system_.close(file);
     raise_runtime_error(kOutOfMemory);
-  }
-
-  // A failed seek leaves the channel open; a failed read frees it.
-  bool read_failed = false;
-  if (int error = find_append_position(*channels_[number], info.value.size, read_failed)) {
-    if (read_failed) release(number);
-    raise_runtime_error(error);
   }
 }
 
@@ -184,7 +196,6 @@ bool FileChannels::is_open(int number) const {
 
 FileChannels::Channel& FileChannels::checked_for_output(int number) {
   if (!names_a_channel(number) || !channels_[number]) raise_runtime_error(kBadFileNameOrNumber);
-  if (channels_[number]->mode == kInputMode) raise_runtime_error(kBadFileMode);
   return *channels_[number];
 }
 
@@ -195,11 +206,6 @@ void FileChannels::put(int number, std::string_view bytes) {
       if (int error = write_out(number)) fail_write_out(number, error);
     }
     channel.buffer[channel.fill++] = byte;
-    if (byte == '\r') {
-      channel.column = 0;
-    } else if (static_cast<unsigned char>(byte) >= 0x20) {
-      channel.column = static_cast<std::uint8_t>(channel.column + 1);
-    }
   }
 }
 

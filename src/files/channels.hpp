@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "files/file_system.hpp"
@@ -59,7 +60,18 @@ class FileChannels {
 
  private:
   struct Channel;
+  struct OpenRequest {
+    std::string path;  // the complete path; empty for a device name
+    std::size_t buffer_size = kDefaultBufferSize;
+  };
+  struct OpenedFile {
+    FileHandle file;
+    std::uint64_t length;
+  };
 
+  OpenRequest checked_request(std::string_view name, int number, int record_length) const;
+  OpenedFile open_file(const std::string& path);
+  void add_channel(int number, FileHandle file, const OpenRequest& request);
   Channel& checked_for_output(int number);
   void put(int number, std::string_view bytes);
   int find_append_position(Channel& channel, std::uint64_t length, bool& read_failed);

@@ -3,18 +3,14 @@
 // them into a report, the terminal restore and the exit status.
 #pragma once
 
-#include <optional>
 #include <string_view>
-
-#include "runtime/sites.hpp"
 
 namespace tvg {
 
-// A numbered run-time error (1 to 255). The site is filled in by the
-// application statement that was running when it was raised.
+// A numbered run-time error (1 to 255). Where it stood is the statement the
+// flow was running (StatementSite), which the program's top reads.
 struct RuntimeError {
   int number;
-  std::optional<Site> site = std::nullopt;
 };
 
 // The numbers this system raises, by name.

@@ -29,7 +29,7 @@ int Program::run(const std::function<void(StatementSite&)>& flow) {
     services_.screen.present();
     return end_sequence(Ending::break_key, 0, site);
   } catch (const RuntimeError& error) {
-    write_report(error.number, error.site.value_or(site.current));
+    write_report(error.number, site.current);
     return end_sequence(Ending::error, error.number, site);
   } catch (const TerminationSignal& signal) {
     return end_sequence(Ending::terminated, 128 + signal.signo, site);
@@ -82,7 +82,7 @@ int Program::end_sequence(Ending ending, int status, const StatementSite& site) 
     } catch (const RuntimeError& error) {
       // A channel that fails is released before the error is raised, so the
       // sequence comes to its end when it starts again.
-      write_report(error.number, error.site.value_or(site.current));
+      write_report(error.number, site.current);
       if (!terminated) status = error.number;
       key_wait_due = true;
     } catch (const std::bad_alloc&) {

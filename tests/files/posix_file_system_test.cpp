@@ -3,6 +3,7 @@
 #include "platform/posix_file_system.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -58,6 +59,20 @@ TEST(PosixFileSystem, RefusesPathsOffDriveCAndReportsHostErrors) {
   EXPECT_EQ(file_system.create("C:\\NO\\TVG.APP"), ENOENT);
   EXPECT_EQ(file_system.open_read_write("C:\\").error, kNotRegularFile);
   EXPECT_THROW(PosixFileSystem(dir / "missing"), std::system_error);
+}
+
+// fsync is refused with EINVAL by what cannot be synced (a pipe here, some
+// file systems elsewhere): there is nothing more to make durable, so the
+// commit goes on. A real failure is still reported.
+TEST(PosixFileSystem, SyncOfWhatCannotBeSyncedSucceedsAndRealFailuresShow) {
+  test::TempDir dir;
+  PosixFileSystem file_system(dir.path());
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(file_system.sync(ends[1]), 0);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(file_system.sync(ends[1]), EBADF);
 }
 
 }  // namespace
