@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/audio_silent.hpp"
+#include "platform/signals.hpp"
 #include "tune/music_interpreter.hpp"
 #include "tune/square_wave.hpp"
 #include "tune/tick_time.hpp"
@@ -210,17 +211,10 @@ void tone_change_accuracy() {
   }
 }
 
-class NoInterrupts final : public WaitInterrupts {
- public:
-  void throw_if_terminating() override {}
-  void watch(std::atomic<std::uint32_t>&) override {}
-  void unwatch(std::atomic<std::uint32_t>&) override {}
-};
-
 void silent_output_timing() {
   std::printf("Silent output, start-up tune (from the play_music call):\n");
-  NoInterrupts interrupts;
-  TunePlayer player(interrupts, [](NoteQueue& queue) { return std::make_unique<SilentToneOutput>(queue); });
+  SignalHub signals;  // the program's wait port
+  TunePlayer player(signals, [](NoteQueue& queue) { return std::make_unique<SilentToneOutput>(queue); });
   for (int run = 1; run <= 3; ++run) {
     const auto start = Clock::now();
     player.play_music(kTune);

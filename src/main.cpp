@@ -1,12 +1,13 @@
-// Builds the real host (terminal or standard streams, keys, signals, sound,
-// files), runs the program through its start-up and end sequence, gives the
-// terminal back, and returns the exit status.
+// Reads the command line, builds the real host (terminal or standard streams,
+// keys, signals, sound, files), runs the program through its start-up and end
+// sequence, gives the terminal back, and returns the exit status.
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/flow.hpp"
 #include "console/console_screen.hpp"
@@ -20,6 +21,8 @@
 #include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 #include "platform/terminal.hpp"
+#include "platform/write_all.hpp"
+#include "runtime/command_line.hpp"
 #include "runtime/program.hpp"
 #include "tune/tune_player.hpp"
 
@@ -37,7 +40,7 @@ int startup_failure(std::string_view text) {
   return kStartupFailure;
 }
 
-int run() {
+int run(const SoundChoice& sound) {
   const ConsoleFlags flags = detect_console();
   SignalHub signals;
 
@@ -70,7 +73,7 @@ int run() {
   }
   options.geometry = console_geometry(terminal_size);
 
-  TunePlayer tune(signals, [](NoteQueue& queue) { return open_tone_output(queue); });
+  TunePlayer tune(signals, [&sound](NoteQueue& queue) { return open_tone_output(queue, sound); });
   StdoutStream stream(STDOUT_FILENO);
   // The console's cells, shown on the screen terminal (if there is one).
   ConsoleScreen console_screen(options, screen_fd >= 0 ? terminal.get() : nullptr, tune);
@@ -115,10 +118,20 @@ int run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // --help, --version and a wrong command line are answered before anything
+  // is opened: no terminal set up, no tune, no file.
+  const CommandLine command =
+      parse_command_line(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc));
+  if (command.action != CommandLine::Action::run) {
+    const CommandLineReply reply = reply_to(command);
+    write_all(STDOUT_FILENO, reply.out);
+    write_all(STDERR_FILENO, reply.err);
+    return reply.status;
+  }
   if (!ensure_standard_descriptors()) return startup_failure("Error during run-time initialization");
   try {
-    return run();
+    return run(command.sound);
   } catch (const std::bad_alloc&) {
     return startup_failure("Out of memory");
   } catch (const std::exception&) {

@@ -1,17 +1,13 @@
 // One ALSA PCM handle, used only by the output's thread once open: it renders
 // one period at a time with the square-wave renderer and writes it without
-// blocking, waiting in snd_pcm_wait for room. While no tune plays it writes
-// nothing and sleeps on the queue's wake word. The silent output is the same
-// engine paced by the clock, and takes over if the device is lost.
+// blocking, waiting in snd_pcm_wait for room. The thread, its idle sleep and
+// its stop requests are tone_thread's; the clock pacer takes over if the
+// device is lost.
 #include "platform/audio_alsa.hpp"
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
-#include <ctime>
-#include <vector>
-
-#include "platform/audio_silent.hpp"
 
 namespace tvg {
 
@@ -80,19 +76,14 @@ bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period, snd_pc
   }
   return true;
 }
-
-void sleep_ns(long ns) {
-  timespec span{0, ns};
-  nanosleep(&span, nullptr);
-}
 }  // namespace
 
-std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue) {
+std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue, const std::string& device) {
   snd_lib_error_set_handler(&ignore_alsa_message);
   snd_pcm_t* pcm = nullptr;
   // Non-blocking, so that a device held by another program cannot hang the
   // start, and so that the thread never blocks longer than it chooses.
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+  if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
     return nullptr;
   }
   unsigned rate = 0;
@@ -108,26 +99,37 @@ std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue) {
 
 AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, _snd_pcm* pcm, std::uint32_t rate, std::uint32_t period,
                                std::uint32_t buffer)
-    : pcm_(pcm), rate_(rate), period_(period), buffer_(buffer), engine_(queue), renderer_(engine_, rate) {
-  queue.attach_consumer();
-  thread_ = std::thread([this] { run(); });
+    : engine_(queue),
+      pcm_(pcm, engine_, rate, period, buffer),
+      takeover_(engine_),
+      thread_(engine_, pcm_, takeover_) {}
+
+AlsaToneOutput::Pcm::Pcm(_snd_pcm* pcm, TickEngine& engine, std::uint32_t rate, std::uint32_t period,
+                         std::uint32_t buffer)
+    : pcm_(pcm), rate_(rate), period_(period), buffer_(buffer), renderer_(engine, rate), block_(period) {}
+
+AlsaToneOutput::Pcm::~Pcm() { snd_pcm_close(pcm_); }
+
+bool AlsaToneOutput::Pcm::recover(long error) {
+  return snd_pcm_recover(pcm_, static_cast<int>(error), 1) >= 0;
 }
 
-AlsaToneOutput::~AlsaToneOutput() {
-  quit_.store(true);
-  engine_.queue().wake_consumer();
-  thread_.join();
-  engine_.queue().detach_consumer();
-  snd_pcm_close(pcm_);
+bool AlsaToneOutput::Pcm::begin(DeviceWaits&) {
+  renderer_.begin();
+  return snd_pcm_prepare(pcm_) >= 0;
 }
 
-bool AlsaToneOutput::recover(long error) { return snd_pcm_recover(pcm_, static_cast<int>(error), 1) >= 0; }
+bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
+  renderer_.render(block_);
+  return write_block(block_.data(), block_.size(), waits);
+}
 
-bool AlsaToneOutput::write_block(const std::int16_t* samples, std::size_t count) {
+bool AlsaToneOutput::Pcm::write_block(const std::int16_t* samples, std::size_t count,
+                                      const DeviceWaits& waits) {
   // The longest wait for room before a stop request is looked at again.
   const int wait_ms = static_cast<int>(std::max<std::uint64_t>(1, 2ULL * period_ * 1000U / rate_));
   while (count > 0) {
-    if (quit_.load() || engine_.stop_pending()) return true;  // dropped by the caller
+    if (waits.stop_asked()) return true;  // dropped by the loop
     const snd_pcm_sframes_t written = snd_pcm_writei(pcm_, samples, static_cast<snd_pcm_uframes_t>(count));
     if (written == -EAGAIN) {
       const int ready = snd_pcm_wait(pcm_, wait_ms);
@@ -144,52 +146,18 @@ bool AlsaToneOutput::write_block(const std::int16_t* samples, std::size_t count)
   return true;
 }
 
-void AlsaToneOutput::play_out() {
+void AlsaToneOutput::Pcm::play_out(DeviceWaits& waits) {
   // Let what is buffered sound to its end, then stop the device: draining
   // without blocking, looking for stop requests once a period.
   if (snd_pcm_drain(pcm_) == -EAGAIN) {
-    const long period_ns = static_cast<long>(std::uint64_t{period_} * 1'000'000'000U / rate_);
-    while (snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING) {
-      if (quit_.load() || engine_.stop_pending()) break;
-      sleep_ns(period_ns);
+    const std::uint64_t period_ns = std::uint64_t{period_} * 1'000'000'000U / rate_;
+    while (snd_pcm_state(pcm_) == SND_PCM_STATE_DRAINING && !waits.stop_asked()) {
+      waits.sleep_until(waits.now_ns() + period_ns);
     }
   }
   snd_pcm_drop(pcm_);
 }
 
-void AlsaToneOutput::run() {
-  auto& wake = engine_.queue().consumer_wake_word();
-  std::vector<std::int16_t> block(period_);
-  bool device_holds_tune = false;
-  for (;;) {
-    if (engine_.service_stop() && device_holds_tune) {
-      snd_pcm_drop(pcm_);  // silence at once: what is buffered is discarded
-      device_holds_tune = false;
-    }
-    if (quit_.load()) break;
-    if (!engine_.playing()) {
-      if (device_holds_tune) {
-        play_out();
-        device_holds_tune = false;
-        continue;
-      }
-      const std::uint32_t seen = wake.load();
-      if (quit_.load() || engine_.stop_pending()) continue;
-      if (engine_.begin_if_started()) {
-        renderer_.begin();
-        if (snd_pcm_prepare(pcm_) < 0) break;
-        device_holds_tune = true;
-        continue;
-      }
-      wake.wait(seen);
-      continue;
-    }
-    renderer_.render(block);
-    if (!write_block(block.data(), block.size())) break;
-  }
-  snd_pcm_drop(pcm_);
-  // The device is gone: the tune keeps its time in silence.
-  if (!quit_.load()) pace_silently(engine_, quit_);
-}
+void AlsaToneOutput::Pcm::discard() { snd_pcm_drop(pcm_); }
 
 }  // namespace tvg

@@ -1,13 +1,15 @@
-// The ALSA tone output: the "default" PCM device playing the square wave,
-// the tick engine running in sample time inside its thread.
+// The ALSA tone output: a PCM device ("default" unless the user names one)
+// playing the square wave, the tick engine running in sample time inside its thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
-#include <thread>
+#include <vector>
 
+#include "platform/tone_thread.hpp"
+#include "tune/clock_pacer.hpp"
 #include "tune/note_queue.hpp"
 #include "tune/square_wave.hpp"
 #include "tune/tick_engine.hpp"
@@ -20,36 +22,56 @@ namespace tvg {
 
 class AlsaToneOutput final : public ToneOutput {
  public:
-  // Opens "default" for 16-bit mono with a buffer of at most 20 ms;
-  // nullptr when that fails. The sound library's own diagnostics are
+  // Opens the PCM device (ALSA's name, "default" unless the user chose
+  // another) for 16-bit mono with a buffer of at most 20 ms; nullptr when
+  // that fails. The sound library's own diagnostics are
   // silenced for the rest of the run, so none reaches the terminal.
-  static std::unique_ptr<AlsaToneOutput> open(NoteQueue& queue);
-  ~AlsaToneOutput() override;
-  AlsaToneOutput(const AlsaToneOutput&) = delete;
-  AlsaToneOutput& operator=(const AlsaToneOutput&) = delete;
+  static std::unique_ptr<AlsaToneOutput> open(NoteQueue& queue, const std::string& device = "default");
 
   std::string_view kind() const override { return "alsa"; }
-  std::uint32_t rate() const { return rate_; }
-  std::uint32_t period_frames() const { return period_; }
-  std::uint32_t buffer_frames() const { return buffer_; }
+  std::uint32_t rate() const { return pcm_.rate(); }
+  std::uint32_t period_frames() const { return pcm_.period(); }
+  std::uint32_t buffer_frames() const { return pcm_.buffer(); }
 
  private:
+  // The open PCM handle as the output's device, used only by its thread:
+  // one period rendered at a time and written without blocking.
+  class Pcm final : public ToneDevice {
+   public:
+    Pcm(_snd_pcm* pcm, TickEngine& engine, std::uint32_t rate, std::uint32_t period, std::uint32_t buffer);
+    ~Pcm() override;  // closes the handle
+    Pcm(const Pcm&) = delete;
+    Pcm& operator=(const Pcm&) = delete;
+
+    bool begin(DeviceWaits& waits) override;
+    bool play(DeviceWaits& waits) override;
+    void play_out(DeviceWaits& waits) override;
+    void discard() override;
+
+    std::uint32_t rate() const { return rate_; }
+    std::uint32_t period() const { return period_; }
+    std::uint32_t buffer() const { return buffer_; }
+
+   private:
+    // False when the device is lost for good.
+    bool write_block(const std::int16_t* samples, std::size_t count, const DeviceWaits& waits);
+    bool recover(long error);
+
+    _snd_pcm* pcm_;
+    std::uint32_t rate_;
+    std::uint32_t period_;
+    std::uint32_t buffer_;
+    SquareWaveRenderer renderer_;
+    std::vector<std::int16_t> block_;
+  };
+
   AlsaToneOutput(NoteQueue& queue, _snd_pcm* pcm, std::uint32_t rate, std::uint32_t period,
                  std::uint32_t buffer);
-  void run();
-  // False when the device is lost for good.
-  bool write_block(const std::int16_t* samples, std::size_t count);
-  void play_out();
-  bool recover(long error);
 
-  _snd_pcm* pcm_;
-  std::uint32_t rate_;
-  std::uint32_t period_;
-  std::uint32_t buffer_;
   TickEngine engine_;
-  SquareWaveRenderer renderer_;
-  std::atomic<bool> quit_{false};
-  std::thread thread_;
+  Pcm pcm_;
+  ClockPacer takeover_;  // keeps the tune's time when the device is lost
+  ToneThread thread_;    // last: its thread ends before the devices go
 };
 
 }  // namespace tvg

@@ -7,8 +7,10 @@
 
 namespace tvg {
 
-std::unique_ptr<ToneOutput> open_tone_output(NoteQueue& queue) {
-  if (auto alsa = AlsaToneOutput::open(queue)) return alsa;
+std::unique_ptr<ToneOutput> open_tone_output(NoteQueue& queue, const SoundChoice& choice) {
+  if (choice.output != SoundChoice::Output::none) {
+    if (auto alsa = AlsaToneOutput::open(queue, choice.alsa_device)) return alsa;
+  }
   return std::make_unique<SilentToneOutput>(queue);
 }
 

@@ -1,14 +1,15 @@
-// Chooses the tone output at run time: the ALSA "default" device when it
-// opens, else the silent output that keeps the same time.
+// Opens the tone output the user chose: the ALSA device when one is wanted
+// and it opens, else the silent output that keeps the same time.
 #pragma once
 
 #include <memory>
 
 #include "tune/note_queue.hpp"
+#include "tune/sound_choice.hpp"
 #include "tune/tone_output.hpp"
 
 namespace tvg {
 
-std::unique_ptr<ToneOutput> open_tone_output(NoteQueue& queue);
+std::unique_ptr<ToneOutput> open_tone_output(NoteQueue& queue, const SoundChoice& choice);
 
 }  // namespace tvg

@@ -1,15 +1,14 @@
-// The signal hub: flags in lock-free atomics, a non-blocking self-pipe, a
-// fixed table of watched words, and the handlers that touch only those and
-// the terminal's restore record (terminal_restore.cpp). The keyboard and the
-// tune's waits look at the flags; this file only records.
+// The signal hub: flags in lock-free atomics, a non-blocking self-pipe, and
+// the handlers that touch only those and the terminal's restore record
+// (terminal_restore.cpp). The keyboard's waits look at the flags; the tune's
+// waits poll here, on the pipe and on the event the audio thread writes.
 #include "platform/signals.hpp"
 
 #include <fcntl.h>
-#include <linux/futex.h>
-#include <sys/syscall.h>
+#include <poll.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <stdexcept>
 #include <system_error>
@@ -22,17 +21,13 @@ namespace tvg {
 
 namespace {
 
-constexpr std::size_t max_watched = 8;
-
 std::atomic<int> wake_write_fd{-1};
 std::atomic<int> termination{0};
 std::atomic<bool> interrupt{false};
 std::atomic<bool> redraw{false};
-std::atomic<std::atomic<std::uint32_t>*> watched[max_watched];
 std::atomic<bool> hub_installed{false};
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
-              std::atomic<std::atomic<std::uint32_t>*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 struct Disposition {
   int signo;
@@ -61,21 +56,6 @@ void wake_main_flow() noexcept {
   [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
 }
 
-void wake_watched_words() noexcept {
-  for (auto& slot : watched) {
-    std::atomic<std::uint32_t>* word = slot.load();
-    if (word == nullptr) continue;
-    word->fetch_add(1);
-    // std::atomic<std::uint32_t>::wait sleeps in a futex on the word itself,
-    // private or not as the library was built (Debian's libstdc++ 12 waits
-    // without FUTEX_PRIVATE_FLAG); the two kinds have different keys, so wake
-    // both.
-    auto* address = reinterpret_cast<std::uint32_t*>(word);
-    syscall(SYS_futex, address, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-    syscall(SYS_futex, address, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-  }
-}
-
 void on_recorded_signal(int signo) {
   const int saved_errno = errno;
   switch (signo) {
@@ -83,7 +63,6 @@ void on_recorded_signal(int signo) {
     case SIGTERM: {
       int none = 0;
       termination.compare_exchange_strong(none, signo);
-      wake_watched_words();
       break;
     }
     case SIGINT: interrupt.store(true); break;
@@ -163,7 +142,6 @@ SignalHub::SignalHub() {
   termination.store(0);
   interrupt.store(false);
   redraw.store(false);
-  for (auto& slot : watched) slot.store(nullptr);
   wake_write_fd.store(write_fd_);
 
   stack_t stack{};
@@ -180,7 +158,6 @@ SignalHub::~SignalHub() {
   for (std::size_t i = 0; i < disposition_count; ++i) sigaction(dispositions[i].signo, &previous[i], nullptr);
   sigaltstack(&previous_stack, nullptr);
   wake_write_fd.store(-1);
-  for (auto& slot : watched) slot.store(nullptr);
   close(read_fd_);
   close(write_fd_);
   hub_installed.store(false);
@@ -208,19 +185,15 @@ bool SignalHub::take_interrupt() { return interrupt.exchange(false); }
 bool SignalHub::take_redraw() { return redraw.exchange(false); }
 // NOLINTEND(readability-convert-member-functions-to-static)
 
-void SignalHub::watch(std::atomic<std::uint32_t>& word) {
-  for (auto& slot : watched) {
-    std::atomic<std::uint32_t>* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, &word)) return;
-  }
-  throw std::length_error("SignalHub::watch: no free slot");
-}
+void SignalHub::notify() { tune_event_.notify(); }
 
-void SignalHub::unwatch(std::atomic<std::uint32_t>& word) {
-  for (auto& slot : watched) {
-    std::atomic<std::uint32_t>* mine = &word;
-    slot.compare_exchange_strong(mine, nullptr);
-  }
+void SignalHub::wait() {
+  pollfd fds[2] = {{tune_event_.fd(), POLLIN, 0}, {read_fd_, POLLIN, 0}};
+  if (poll(fds, 2, -1) <= 0) return;  // EINTR: the caller looks again
+  // Emptied before the caller looks, so a change after its look wakes the
+  // next poll.
+  if (fds[0].revents != 0) tune_event_.drain();
+  if (fds[1].revents != 0) drain();
 }
 
 }  // namespace tvg

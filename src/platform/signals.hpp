@@ -6,24 +6,24 @@
 //
 // Handlers are installed with SA_RESTART: a read or write that a signal
 // interrupts just goes on, and no caller has to expect EINTR from them. The
-// waits do not depend on that: poll() is never restarted, and the waits on
-// atomic words are woken through the words registered with watch().
+// waits do not depend on that: every wait is a poll() on the pipe, which is
+// never restarted.
 #pragma once
 
-#include <atomic>
-#include <cstdint>
-
+#include "platform/wake_event.hpp"
 #include "tune/ports.hpp"
 
 namespace tvg {
 
-class SignalHub final : public WaitInterrupts {
+// Also the tune player's wait port: its waits poll the pipe and an event
+// that the audio thread writes.
+class SignalHub final : public WaitPort {
  public:
   // Installs the handlers: SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGTSTP,
   // SIGCONT recorded; SIGPIPE, SIGXFSZ ignored; SIGSEGV, SIGBUS, SIGFPE,
   // SIGILL, SIGABRT, SIGQUIT restore the terminal and then take their default
   // action. One hub at a time; the destructor puts back what it found.
-  // Throws std::system_error when the wake pipe cannot be made.
+  // Throws std::system_error when the wake pipe or event cannot be made.
   SignalHub();
   ~SignalHub() override;
   SignalHub(const SignalHub&) = delete;
@@ -45,12 +45,13 @@ class SignalHub final : public WaitInterrupts {
   // SIGWINCH, or SIGCONT after a stop: the screen is to be drawn again.
   bool take_redraw();
 
-  // The handler of SIGHUP and SIGTERM adds one to each watched word and wakes
-  // its futex waiters (std::atomic<std::uint32_t>::wait). Up to 8 words.
-  void watch(std::atomic<std::uint32_t>& word) override;
-  void unwatch(std::atomic<std::uint32_t>& word) override;
+  // The tune's waits: notify() from the audio thread; wait() returns once it
+  // has been called or a recorded signal has come.
+  void notify() override;
+  void wait() override;
 
  private:
+  WakeEvent tune_event_;
   int read_fd_ = -1;
   int write_fd_ = -1;
 };

@@ -1,6 +1,7 @@
 // A ring of 38 entries indexed modulo 76, so that full and empty differ; the
 // tail and the waiting count share one 64-bit atomic. The tick handler that
-// empties it lives in tick_engine; the waits of the main flow in tune_player.
+// empties it lives in tick_engine; the waits of the main flow in tune_player,
+// woken through the Waker each side was given.
 #include "tune/note_queue.hpp"
 
 #include <cassert>
@@ -43,29 +44,26 @@ bool NoteQueue::completion_reached() const { return waiting_count() <= 1 && rema
 
 bool NoteQueue::music_busy() const { return busy_.load(); }
 
-void NoteQueue::stop_music() {
-  const std::uint32_t generation = stop_request_.fetch_add(1) + 1;
-  if (!consumer_attached_.load()) {
-    complete_stop(generation);
-    return;
+std::uint32_t NoteQueue::request_stop() {
+  const std::uint32_t request = stop_request_.fetch_add(1) + 1;
+  if (consumer_.load() == nullptr) {
+    complete_stop(request);
+  } else {
+    wake_consumer();
   }
-  wake_consumer();
-  // The consumer answers within one period of its output; not interruptible,
-  // since every end of the program passes through here.
-  for (std::uint32_t ack = stop_ack_.load(); static_cast<std::int32_t>(ack - generation) < 0;
-       ack = stop_ack_.load()) {
-    stop_ack_.wait(ack);
-  }
+  return request;
+}
+
+bool NoteQueue::stop_done(std::uint32_t request) const {
+  return static_cast<std::int32_t>(stop_ack_.load() - request) >= 0;
 }
 
 void NoteQueue::wake_consumer() {
-  consumer_wake_.fetch_add(1);
-  consumer_wake_.notify_all();
+  if (Waker* consumer = consumer_.load()) consumer->notify();
 }
 
 void NoteQueue::wake_main() {
-  main_wake_.fetch_add(1);
-  main_wake_.notify_all();
+  if (main_flow_ != nullptr) main_flow_->notify();
 }
 
 std::optional<NoteEntry> NoteQueue::take_entry() {
@@ -107,7 +105,6 @@ void NoteQueue::complete_stop(std::uint32_t generation) {
   remaining_.store(0);
   busy_.store(false);
   stop_ack_.store(generation);
-  stop_ack_.notify_all();
   wake_main();
 }
 

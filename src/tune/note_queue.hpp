@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "tune/ports.hpp"
+
 namespace tvg {
 
 enum class EntryKind : std::uint8_t { gap = 0, sounding = 1 };
@@ -28,6 +30,11 @@ class NoteQueue {
  public:
   static constexpr std::size_t kCapacity = 38;
 
+  NoteQueue() = default;
+  // `main_flow` is told whenever the busy state, the completion rule or the
+  // room in a full queue may have changed; the main flow's waits block on it.
+  explicit NoteQueue(Waker& main_flow) : main_flow_(&main_flow) {}
+
   // --- main flow -----------------------------------------------------------
 
   // Appends one entry and, for a sounding entry, counts it as waiting, in one
@@ -40,15 +47,13 @@ class NoteQueue {
   bool completion_reached() const;
   bool music_busy() const;
   bool full() const { return size() == kCapacity; }
-  // Ends all playback: queue emptied, counts zeroed, busy cleared. With a
-  // consumer attached it is the consumer that does it; this returns once it
-  // has acknowledged.
-  void stop_music();
+  // Asks for the end of all playback: queue emptied, counts zeroed, busy
+  // cleared. With a consumer attached it is the consumer that does it, and
+  // the main flow waits for stop_done(); without one it is done at once.
+  // Returns the request's number.
+  std::uint32_t request_stop();
+  bool stop_done(std::uint32_t request) const;
 
-  // Bumped (and its waiters woken) whenever the busy state, the completion
-  // rule or the room in a full queue may have changed. The main flow's waits
-  // block on it.
-  std::atomic<std::uint32_t>& main_wake_word() { return main_wake_; }
   // Counts the ticks after which the completion rule held, so that a wait
   // that wakes late still sees a rule that held for one tick only.
   std::uint32_t completion_count() const { return completion_count_.load(); }
@@ -61,13 +66,10 @@ class NoteQueue {
 
   // --- consumer (audio thread) ----------------------------------------------
 
-  // Marks that a consumer thread services stop requests. Without one,
-  // stop_music empties the queue itself.
-  void attach_consumer() { consumer_attached_.store(true); }
-  void detach_consumer() { consumer_attached_.store(false); }
-  // Bumped by start_playback and stop_music; the idle consumer sleeps on it.
-  std::atomic<std::uint32_t>& consumer_wake_word() { return consumer_wake_; }
-  void wake_consumer();
+  // A consumer that services stop requests, woken by start_playback and
+  // request_stop. Without one, request_stop empties the queue itself.
+  void attach_consumer(Waker& consumer) { consumer_.store(&consumer); }
+  void detach_consumer() { consumer_.store(nullptr); }
 
   // Takes the first entry off the queue (the waiting count drops for a
   // sounding entry); wakes the main flow when this made room in a full queue.
@@ -79,7 +81,6 @@ class NoteQueue {
   // Records that the completion rule held after a tick; `first` when it did
   // not hold after the tick before, which wakes the main flow.
   void note_completion(bool first);
-  void wake_main();
 
   std::uint32_t stop_generation() const { return stop_request_.load(); }
   std::uint32_t stop_acknowledged() const { return stop_ack_.load(); }
@@ -91,6 +92,8 @@ class NoteQueue {
   static constexpr std::uint32_t kIndexModulus = 2 * kCapacity;
   static std::uint32_t tail_of(std::uint64_t word) { return static_cast<std::uint32_t>(word); }
   static std::uint32_t waiting_of(std::uint64_t word) { return static_cast<std::uint32_t>(word >> 32); }
+  void wake_main();
+  void wake_consumer();
 
   std::array<NoteEntry, kCapacity> slots_{};
   // Low half: tail index (mod 2 x capacity); high half: the waiting count.
@@ -99,12 +102,11 @@ class NoteQueue {
   std::atomic<std::uint32_t> head_{0};
   std::atomic<std::uint32_t> remaining_{0};
   std::atomic<bool> busy_{false};
-  std::atomic<bool> consumer_attached_{false};
+  Waker* const main_flow_ = nullptr;
+  std::atomic<Waker*> consumer_{nullptr};
   std::atomic<std::uint32_t> stop_request_{0};
   std::atomic<std::uint32_t> stop_ack_{0};
   std::atomic<std::uint32_t> completion_count_{0};
-  std::atomic<std::uint32_t> main_wake_{0};
-  std::atomic<std::uint32_t> consumer_wake_{0};
 };
 
 }  // namespace tvg

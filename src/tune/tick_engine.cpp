@@ -42,9 +42,12 @@ std::uint64_t TickEngine::next_change_tick() const {
 }
 
 void TickEngine::run_tick() {
-  if (remaining_ != 0 && --remaining_ != 0) {
-    finish_tick();
-    return;
+  if (remaining_ != 0) {
+    --remaining_;
+    if (remaining_ != 0) {
+      finish_tick();
+      return;
+    }
   }
   auto entry = queue_.take_entry();
   if (!entry && !queue_.try_finish_playback()) entry = queue_.take_entry();

@@ -1,8 +1,10 @@
 // A tone output: a thread that runs the tick engine over a note queue and
-// sounds its divisor, or keeps its time in silence. The ALSA and the silent
-// outputs are in platform/; tests drive the engine themselves.
+// sounds its divisor, or keeps its time in silence. The thread and its loop
+// are the same for every output (platform/tone_thread, tune/tone_loop); what
+// differs is the device it hands the playing to.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace tvg {
@@ -12,6 +14,36 @@ class ToneOutput {
   virtual ~ToneOutput() = default;
   // "alsa" or "silent"; for diagnostics and tests.
   virtual std::string_view kind() const = 0;
+};
+
+// What a device's waits rely on, given by the thread that runs it: its
+// clock, a sleep that a start, a stop or the end of the output cuts short,
+// and whether a stop or that end has been asked.
+class DeviceWaits {
+ public:
+  static constexpr std::uint64_t kNoDeadline = UINT64_MAX;
+
+  virtual ~DeviceWaits() = default;
+  virtual std::uint64_t now_ns() = 0;
+  virtual void sleep_until(std::uint64_t deadline_ns) = 0;
+  virtual bool stop_asked() const = 0;
+};
+
+// One output's way of sounding the engine, run by its thread.
+class ToneDevice {
+ public:
+  virtual ~ToneDevice() = default;
+  // The engine's next tick begins now: a new playback's tick 0, or the next
+  // tick of one this device takes over. False: the device is lost.
+  virtual bool begin(DeviceWaits& waits) = 0;
+  // Runs the engine on and sounds it, returning after about one period of
+  // the device, or sooner when a stop is asked. False: the device is lost.
+  virtual bool play(DeviceWaits& waits) = 0;
+  // The engine's playback has ended: what the device still holds sounds to
+  // its end, unless a stop is asked meanwhile.
+  virtual void play_out(DeviceWaits& waits) = 0;
+  // Silence at once: whatever the device holds is dropped.
+  virtual void discard() = 0;
 };
 
 }  // namespace tvg

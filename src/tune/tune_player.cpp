@@ -1,14 +1,12 @@
 // One play_music call: interpret until the text is read or the queue is
-// full, start playback, wait for room or for completion. Every wait blocks
-// on the queue's wake word, which the tick engine and termination signals
-// bump; nothing here spins.
+// full, start playback, wait for room or for completion. Every wait tests
+// its condition and then blocks in the wait port, which the audio side
+// notifies on each change and a signal also ends; nothing here spins.
 #include "tune/tune_player.hpp"
 
 namespace tvg {
 
-TunePlayer::TunePlayer(WaitInterrupts& interrupts, const OutputOpener& open_output)
-    : interrupts_(interrupts) {
-  interrupts_.watch(queue_.main_wake_word());
+TunePlayer::TunePlayer(WaitPort& waits, const OutputOpener& open_output) : waits_(waits), queue_(waits) {
   interpreter_.reset();
   if (open_output) output_ = open_output(queue_);
 }
@@ -16,19 +14,14 @@ TunePlayer::TunePlayer(WaitInterrupts& interrupts, const OutputOpener& open_outp
 TunePlayer::~TunePlayer() {
   // The output's thread goes first; then nothing consumes the queue.
   output_.reset();
-  interrupts_.unwatch(queue_.main_wake_word());
 }
 
 template <typename Condition>
 void TunePlayer::wait_until(Condition done) {
-  auto& wake = queue_.main_wake_word();
   for (;;) {
-    // Read the word before testing, so that a change after the test ends the
-    // wait at once.
-    const std::uint32_t seen = wake.load();
-    interrupts_.throw_if_terminating();
+    waits_.throw_if_terminating();
     if (done()) return;
-    wake.wait(seen);
+    waits_.wait();
   }
 }
 
@@ -60,7 +53,12 @@ void TunePlayer::play_music(std::string_view music) {
   wait_until([this, mark] { return queue_.completion_reached() || queue_.completion_count() != mark; });
 }
 
-void TunePlayer::stop_music() { queue_.stop_music(); }
+void TunePlayer::stop_music() {
+  // Not cut short by a signal: every end of the program passes through here,
+  // and the audio side answers within one period of its output.
+  const std::uint32_t request = queue_.request_stop();
+  while (!queue_.stop_done(request)) waits_.wait();
+}
 
 bool TunePlayer::music_busy() const { return queue_.music_busy(); }
 

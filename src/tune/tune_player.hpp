@@ -20,7 +20,8 @@ class TunePlayer final : public MusicGate {
   // (no output: nothing ever consumes the queue).
   using OutputOpener = std::function<std::unique_ptr<ToneOutput>(NoteQueue&)>;
 
-  TunePlayer(WaitInterrupts& interrupts, const OutputOpener& open_output);
+  // The player's waits block in `waits`, which its queue notifies.
+  TunePlayer(WaitPort& waits, const OutputOpener& open_output);
   ~TunePlayer() override;
   TunePlayer(const TunePlayer&) = delete;
   TunePlayer& operator=(const TunePlayer&) = delete;
@@ -32,7 +33,8 @@ class TunePlayer final : public MusicGate {
   // error 5 for a bad music string; may throw TerminationSignal while it
   // waits.
   void play_music(std::string_view music);
-  // Silences everything at once; harmless when nothing plays.
+  // Silences everything at once; harmless when nothing plays. Returns once
+  // the audio side has done it; a signal does not cut this wait short.
   void stop_music();
   bool music_busy() const;
   // beep's wait. May throw TerminationSignal.
@@ -44,11 +46,11 @@ class TunePlayer final : public MusicGate {
   const ToneOutput* output() const { return output_.get(); }
 
  private:
-  // Waits on the wake word until `done` holds.
+  // Waits until `done` holds; throws TerminationSignal when one comes.
   template <typename Condition>
   void wait_until(Condition done);
 
-  WaitInterrupts& interrupts_;
+  WaitPort& waits_;
   NoteQueue queue_;  // before output_: the output's thread uses it to the end
   MusicInterpreter interpreter_;
   std::unique_ptr<ToneOutput> output_;

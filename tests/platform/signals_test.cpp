@@ -1,5 +1,5 @@
-// The signal hub: a watched word wakes its atomic waiter, flags are taken
-// once, SIGPIPE is ignored, SIGTSTP gives the terminal back and SIGCONT
+// The signal hub: a termination or a notify ends the tune's wait, flags are
+// taken once, SIGPIPE is ignored, SIGTSTP gives the terminal back and SIGCONT
 // takes it again, and a fatal signal gives it back before the process dies.
 #include "platform/signals.hpp"
 
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "platform/pty_support.hpp"
 #include "platform/terminal.hpp"
@@ -20,20 +21,18 @@ namespace {
 
 using testing::Pty;
 
-TEST(SignalHub, TerminationWakesAWatchedAtomicWait) {
+// The tune's waits (SignalHub as their wait port) block in poll; only the
+// hub's pipe or its event can end them.
+TEST(SignalHub, TerminationEndsTheTuneWait) {
   SignalHub signals;
-  std::atomic<std::uint32_t> word{0};
-  signals.watch(word);
   std::atomic<bool> woke{false};
+  std::atomic<bool> unstuck{false};
   std::atomic<pid_t> waiter_tid{0};
   std::thread waiter([&] {
-    // The handler must run elsewhere: only the futex wake can end this wait.
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // The handler runs on another thread: only the pipe can end this wait.
+    testing::SignalsBlockedHere blocked({SIGTERM});
     waiter_tid = testing::current_thread_id();
-    word.wait(0);
+    signals.wait();
     woke = true;
   });
   while (waiter_tid.load() == 0) std::this_thread::yield();
@@ -41,15 +40,13 @@ TEST(SignalHub, TerminationWakesAWatchedAtomicWait) {
     testing::WhenWaiting sender(
         waiter_tid.load(), [] { kill(getpid(), SIGTERM); },
         [&] {
-          word.store(1000);
-          word.notify_all();
+          unstuck = true;
+          signals.notify();
         });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!woke.load() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waiter.join();
   }
-  waiter.join();
-  EXPECT_EQ(word.load(), 1u) << "bumped once by the handler (1000: the test had to wake it)";
+  EXPECT_TRUE(woke.load());
+  EXPECT_FALSE(unstuck.load()) << "the test had to wake the wait";
   EXPECT_EQ(signals.pending_termination(), SIGTERM);
   try {
     signals.throw_if_terminating();
@@ -59,7 +56,41 @@ TEST(SignalHub, TerminationWakesAWatchedAtomicWait) {
   }
   EXPECT_EQ(signals.pending_termination(), 0) << "taken by the throw";
   EXPECT_NO_THROW(signals.throw_if_terminating());
-  signals.unwatch(word);
+}
+
+TEST(SignalHub, ANotifyIsNeverLostAndEachWaitTakesItsOwn) {
+  SignalHub signals;
+  std::atomic<bool> first_returned{false};
+  std::atomic<bool> second_returned{false};
+  std::atomic<bool> blocked_in_the_second{false};
+  std::atomic<bool> unstuck{false};
+  std::atomic<pid_t> waiter_tid{0};
+  std::thread waiter([&] {
+    waiter_tid = testing::current_thread_id();
+    signals.notify();  // before the wait: it returns at once
+    signals.wait();
+    first_returned = true;
+    signals.wait();  // the first took the notify: this one blocks
+    second_returned = true;
+  });
+  while (waiter_tid.load() == 0) std::this_thread::yield();
+  {
+    testing::WhenWaiting notifier(
+        waiter_tid.load(),
+        [&] {
+          blocked_in_the_second = first_returned.load() && !second_returned.load();
+          signals.notify();
+        },
+        [&] {
+          unstuck = true;
+          signals.notify();
+        });
+    waiter.join();
+  }
+  EXPECT_TRUE(blocked_in_the_second.load())
+      << "the first wait blocked (a notify made before it was lost), or the second did not (not drained)";
+  EXPECT_TRUE(second_returned.load());
+  EXPECT_FALSE(unstuck.load()) << "the second wait missed the notify";
 }
 
 TEST(SignalHub, FlagsAreTakenOnceAndOnlyOneHubAtATime) {

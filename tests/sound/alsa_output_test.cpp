@@ -7,9 +7,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/audio_alsa.hpp"
 #include "platform/audio_output.hpp"
+#include "platform/signals.hpp"
 #include "sound/captured_tune.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
@@ -30,6 +32,7 @@ class CapturedStderr {
   explicit CapturedStderr(const std::filesystem::path& file) : file_(file) {
     saved_ = dup(2);
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot open " + file.string());
     dup2(fd, 2);
     close(fd);
   }
@@ -54,9 +57,9 @@ TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
   const auto wav_file = dir.path() / "tune.wav";
   use_alsa_config(test::write_wav_capture_config(dir.path(), wav_file));
   {
-    test::FakeInterrupts interrupts;
+    SignalHub signals;
     const AlsaToneOutput* alsa = nullptr;
-    TunePlayer player(interrupts, [&](NoteQueue& queue) {
+    TunePlayer player(signals, [&](NoteQueue& queue) {
       auto output = AlsaToneOutput::open(queue);
       alsa = output.get();
       return output;
@@ -73,7 +76,7 @@ TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
     EXPECT_TRUE(test::eventually([&] { return test::wav_holds_whole_tune(wav_file); }));
   }  // closing the device completes the file
   const auto wav = test::read_wav(wav_file);
-  ASSERT_TRUE(wav);
+  if (!wav) FAIL() << "no WAV file written";
   test::expect_start_up_tune(*wav);
 }
 
@@ -82,7 +85,7 @@ TEST(AlsaToneOutput, NoDeviceGivesTheSilentOutputAndPrintsNothing) {
   use_alsa_config(test::write_missing_card_config(dir.path()));
   NoteQueue queue;
   CapturedStderr captured(dir.path() / "stderr.txt");
-  auto output = open_tone_output(queue);
+  auto output = open_tone_output(queue, SoundChoice{});
   const std::string printed = captured.restore();
   ASSERT_TRUE(output);
   EXPECT_EQ(output->kind(), "silent");

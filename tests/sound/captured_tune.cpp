@@ -57,6 +57,28 @@ std::filesystem::path write_wav_capture_config(const std::filesystem::path& dir,
   return config;
 }
 
+std::filesystem::path write_named_capture_config(const std::filesystem::path& dir,
+                                                 const std::filesystem::path& wav, const std::string& name) {
+  auto config = dir / "named.conf";
+  write_file(config,
+             "</usr/share/alsa/alsa.conf>\n"
+             "pcm.!default {\n"
+             "  type hw\n"
+             "  card \"NoSuchCard\"\n"
+             "}\n"
+             "pcm." +
+                 name +
+                 " {\n"
+                 "  type file\n"
+                 "  slave.pcm \"null\"\n"
+                 "  file \"" +
+                 wav.string() +
+                 "\"\n"
+                 "  format \"wav\"\n"
+                 "}\n");
+  return config;
+}
+
 std::filesystem::path write_missing_card_config(const std::filesystem::path& dir) {
   auto config = dir / "missing.conf";
   write_file(config,

@@ -26,6 +26,10 @@ class ScratchDir {
 // default device a file plugin (format wav) over the null plugin.
 std::filesystem::path write_wav_capture_config(const std::filesystem::path& dir,
                                                const std::filesystem::path& wav);
+// The same file plugin as the device `name`, while the default device is a
+// sound card that does not exist.
+std::filesystem::path write_named_capture_config(const std::filesystem::path& dir,
+                                                 const std::filesystem::path& wav, const std::string& name);
 // A configuration whose default device is a sound card that does not exist.
 std::filesystem::path write_missing_card_config(const std::filesystem::path& dir);
 

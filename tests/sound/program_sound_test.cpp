@@ -10,7 +10,9 @@
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "sound/captured_tune.hpp"
 #include "tune/player_fixtures.hpp"
@@ -26,10 +28,15 @@ struct ProgramRun {
   std::string stderr_text;
 };
 
-// Runs the program in `dir` with ALSA_CONFIG_PATH set to `config`. Its
-// standard input is a pipe; "3" and Enter go in once `ready_to_quit` holds.
+// Runs the program in `dir` with ALSA_CONFIG_PATH set to `config` and the
+// options given. Its standard input is a pipe; "3" and Enter go in once
+// `ready_to_quit` holds.
 ProgramRun run_program(const std::filesystem::path& dir, const std::filesystem::path& config,
-                       const std::function<bool()>& ready_to_quit) {
+                       const std::function<bool()>& ready_to_quit, std::vector<std::string> options = {}) {
+  options.insert(options.begin(), TVG_BINARY);
+  std::vector<char*> argv;
+  for (auto& option : options) argv.push_back(option.data());
+  argv.push_back(nullptr);
   int keys[2];
   if (pipe(keys) != 0) return {};
   const auto start = std::chrono::steady_clock::now();
@@ -46,7 +53,7 @@ ProgramRun run_program(const std::filesystem::path& dir, const std::filesystem::
     dup2(err, 2);
     // NOLINTNEXTLINE(concurrency-mt-unsafe): in the forked child, which has one thread
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-    execl(TVG_BINARY, TVG_BINARY, static_cast<char*>(nullptr));
+    execv(TVG_BINARY, argv.data());
     _exit(127);
   }
   close(keys[0]);
@@ -84,7 +91,7 @@ TEST(ProgramSound, StartUpTuneReachesTheDefaultDeviceAsItsTimetable) {
   ASSERT_EQ(run.status, 0);
   EXPECT_EQ(run.stderr_text, "");
   const auto wav = test::read_wav(wav_file);
-  ASSERT_TRUE(wav) << "no WAV file written";
+  if (!wav) FAIL() << "no WAV file written";
   test::expect_start_up_tune(*wav);
 }
 
@@ -96,6 +103,43 @@ TEST(ProgramSound, WithoutADeviceTheTuneKeepsItsTimeAndNothingIsPrinted) {
   // The choice is read only after play_music has returned, in tick 1596.
   EXPECT_GE(run.took.count(), static_cast<long long>(tick_start_ns(test::kCompletionTick)));
   EXPECT_EQ(run.stderr_text, "");
+}
+
+// -q (the parse gives --quiet and --sound=none the same choice): the silent
+// output, paced by the clock, even where the default device works; the menu
+// still waits for the tune's time.
+TEST(ProgramSound, QuietPlaysNothingAndKeepsTheTunesTime) {
+  test::ScratchDir dir;
+  const auto wav_file = dir.path() / "tune.wav";
+  const ProgramRun run = run_program(dir.path(), test::write_wav_capture_config(dir.path(), wav_file),
+                                     [] { return true; }, {"-q"});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_GE(run.took.count(), static_cast<long long>(tick_start_ns(test::kCompletionTick)));
+  EXPECT_FALSE(std::filesystem::exists(wav_file)) << "the default device was opened";
+  EXPECT_EQ(run.stderr_text, "");
+}
+
+// --sound=alsa:NAME plays on the device of that name, here the only one
+// that works; --sound=alsa and auto take the default device.
+TEST(ProgramSound, SoundOptionPicksTheAlsaDevice) {
+  struct Case {
+    std::string option;
+    bool named_device;
+  } const cases[] = {{"--sound=alsa:tvg_capture", true}, {"--sound=alsa", false}, {"--sound=auto", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    test::ScratchDir dir;
+    const auto wav_file = dir.path() / "tune.wav";
+    const auto config = c.named_device ? test::write_named_capture_config(dir.path(), wav_file, "tvg_capture")
+                                       : test::write_wav_capture_config(dir.path(), wav_file);
+    const ProgramRun run =
+        run_program(dir.path(), config, [&] { return test::wav_holds_whole_tune(wav_file); }, {c.option});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.stderr_text, "");
+    const auto wav = test::read_wav(wav_file);
+    if (!wav) FAIL() << "no WAV file written";
+    test::expect_start_up_tune(*wav);
+  }
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ std::vector<Case> cases() {
       {"dotted_note", "C4.", {{1, 1139, 393}, {0, 18, 55}}, {}},
       {"dotted_pause", "P4.", {{1, 18, 450}}, {}},
       {"double_dotted_pause", "P4..", {{1, 18, 525}}, {}},
+      // 66 units; each dot halves its step rounding down: 66 + 33 + 16.
+      {"dots_of_an_odd_step_round_down", "T180 P8..", {{1, 18, 172}}, {}},
       {"gap_of_zero_units_has_no_entry", "T255 L64 C", {{1, 1139, 6}}, {}},
       {"staccato", "MS C", {{1, 1139, 225}, {0, 18, 75}}, {}},
       {"legato", "ML C", {{1, 1139, 300}}, {}},

@@ -2,6 +2,8 @@
 // playing both sides.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tune/music_interpreter.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_engine.hpp"
@@ -18,8 +20,14 @@ void queue_tune(NoteQueue& queue) {
   ASSERT_TRUE(interpreter.run(reader, queue).text_read);
 }
 
+struct CountingWaker final : Waker {
+  void notify() override { ++count; }
+  int count = 0;
+};
+
 struct Playing {
-  NoteQueue queue;
+  CountingWaker main_flow;
+  NoteQueue queue{main_flow};
   TickEngine engine{queue};
 };
 
@@ -32,8 +40,11 @@ TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
 
   std::optional<std::uint64_t> first_completion;
   std::optional<std::uint64_t> busy_cleared;
+  std::vector<std::uint64_t> wake_ticks;
   for (std::uint64_t tick = 0; tick <= kEndTick; ++tick) {
+    const int wakes = p.main_flow.count;
     p.engine.advance_to(tick);
+    if (p.main_flow.count != wakes) wake_ticks.push_back(tick);
     if (!busy_cleared) {
       EXPECT_EQ(p.engine.divisor(), test::scheduled_divisor(tick)) << tick;
     }
@@ -42,6 +53,10 @@ TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
   }
   EXPECT_EQ(first_completion, kCompletionTick);
   EXPECT_EQ(busy_cleared, kEndTick);
+  // The main flow is woken where the rule begins to hold again (the last
+  // ticks of the F, of its gap, of the D, of the D's gap) and at the end;
+  // never on the ticks between.
+  EXPECT_EQ(wake_ticks, (std::vector<std::uint64_t>{kCompletionTick, 1608, 1956, 2005, kEndTick}));
   EXPECT_FALSE(p.engine.playing());
   EXPECT_EQ(p.queue.waiting_count(), 0U);
   EXPECT_EQ(p.queue.remaining_ticks(), 0U);
@@ -85,9 +100,9 @@ TEST(TickEngine, FullQueueRefusesAnEntryUntilATickTakesOne) {
 
   p.queue.start_playback();
   p.engine.begin_if_started();
-  const std::uint32_t wake = p.queue.main_wake_word().load();
+  const int wakes = p.main_flow.count;
   p.engine.advance_to(0);
-  EXPECT_NE(p.queue.main_wake_word().load(), wake);  // a waiting producer is woken
+  EXPECT_EQ(p.main_flow.count, wakes + 1);  // a waiting producer is woken
   EXPECT_EQ(p.queue.waiting_count(), NoteQueue::kCapacity - 1);
   EXPECT_TRUE(p.queue.append_entry(EntryKind::gap, 5, 18));
   EXPECT_TRUE(p.queue.full());
@@ -114,6 +129,19 @@ TEST(TickEngine, StartWhileBusyChangesNothingAndNewEntriesFollowInTurn) {
   EXPECT_FALSE(p.queue.music_busy());
 }
 
+// The tick handler found the queue empty, but the main flow appended before
+// the busy state was cleared: playback goes on, and beep keeps waiting.
+TEST(TickEngine, EntryArrivingAsTheQueueRunsDryKeepsPlaybackBusy) {
+  Playing p;
+  p.queue.append_entry(EntryKind::sounding, 1, 1000);
+  p.queue.start_playback();
+  EXPECT_FALSE(p.queue.try_finish_playback());
+  EXPECT_TRUE(p.queue.music_busy());
+  p.queue.take_entry();
+  EXPECT_TRUE(p.queue.try_finish_playback());
+  EXPECT_FALSE(p.queue.music_busy());
+}
+
 TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
   Playing p;
   queue_tune(p.queue);
@@ -122,7 +150,8 @@ TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
   p.engine.advance_to(600);  // the second G sounds
   ASSERT_EQ(p.engine.divisor(), 3043);
 
-  p.queue.stop_music();
+  // Without a consumer attached the request is carried out at once.
+  EXPECT_TRUE(p.queue.stop_done(p.queue.request_stop()));
   EXPECT_FALSE(p.queue.music_busy());
   EXPECT_EQ(p.queue.size(), 0U);
   EXPECT_EQ(p.queue.waiting_count(), 0U);
@@ -143,7 +172,7 @@ TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
 
 TEST(TickEngine, StopWhenNothingPlaysIsHarmless) {
   Playing p;
-  p.queue.stop_music();
+  EXPECT_TRUE(p.queue.stop_done(p.queue.request_stop()));
   EXPECT_TRUE(p.engine.service_stop());
   EXPECT_FALSE(p.queue.music_busy());
   EXPECT_TRUE(p.queue.completion_reached());

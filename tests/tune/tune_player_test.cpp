@@ -1,8 +1,10 @@
-// play_music, the busy wait and stop_music as the main flow meets them; the
-// test runs the audio thread's ticks itself, one at a time.
+// play_music, the busy wait and stop_music as the main flow meets them, in
+// one thread: each wait of the player runs the output one tick at a time
+// until the queue wakes the main flow, so every result names its tick.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tune/player_fixtures.hpp"
@@ -12,118 +14,88 @@
 namespace tvg {
 namespace {
 
-using test::eventually;
-using test::FlowThread;
-using test::SteppedOutput;
+using test::LoopedPlayer;
 
-struct SteppedPlayer {
-  test::FakeInterrupts interrupts;
-  SteppedOutput* output = nullptr;
-  TunePlayer player{interrupts, [this](NoteQueue& queue) {
-                      auto stepped = std::make_unique<SteppedOutput>(queue);
-                      output = stepped.get();
-                      return stepped;
-                    }};
-};
-
-TEST(TunePlayer, StartUpTuneReturnsInTick1596AndBeepWaitsUntilTick2006) {
-  SteppedPlayer p;
-  std::atomic<std::int64_t> returned_in{-1};
-  std::atomic<std::int64_t> beep_in{-1};
-  FlowThread flow([&] {
-    p.player.play_music(test::kStartUpTune);
-    returned_in.store(p.output->last_tick());
-    p.player.wait_while_music_busy();
-    beep_in.store(p.output->last_tick());
-  });
-
-  // All twenty entries are queued before playback starts.
-  ASSERT_TRUE(eventually([&] { return p.player.music_busy(); }));
-  EXPECT_EQ(p.player.queue().size(), 20U);
-  EXPECT_EQ(p.output->last_tick(), -1);
-
-  for (std::int64_t tick = 0; tick < test::kCompletionTick; ++tick) {
-    p.output->step();
-    ASSERT_EQ(returned_in.load(), -1) << "returned in tick " << tick;
-  }
-  p.output->step();
-  ASSERT_TRUE(eventually([&] { return returned_in.load() != -1; }));
-  EXPECT_EQ(returned_in.load(), test::kCompletionTick);
-
-  p.output->step_to(test::kEndTick - 1);
-  EXPECT_EQ(beep_in.load(), -1);
-  EXPECT_TRUE(p.player.music_busy());
-  p.output->step();
-  ASSERT_TRUE(flow.finish());
-  EXPECT_FALSE(flow.error());
-  EXPECT_EQ(beep_in.load(), test::kEndTick);
-  EXPECT_EQ(p.player.settings(), (MusicSettings{180, 2, 2, Articulation::normal, PlaybackMode::foreground}));
-}
-
-TEST(TunePlayer, LongerTextThanTheQueueWaitsForRoomAndSoundsEachNoteOnce) {
-  SteppedPlayer p;
-  std::string text = "T120 L64 P64";
-  for (int i = 0; i < 25; ++i) text += "C";
-  const std::size_t entry_count = 51;
-  FlowThread flow([&] { p.player.play_music(text); });
-  ASSERT_TRUE(eventually([&] { return p.player.music_busy(); }));
-  EXPECT_TRUE(p.player.queue().full());  // playback starts when the queue first fills
-
-  // Runs of equal divisor, one tick per step; each step waits until the
-  // main flow has refilled the queue, so it never runs dry. Divisors
-  // alternate, so each run is one entry.
+// Runs of equal divisors, as (divisor, ticks).
+std::vector<std::pair<std::uint16_t, int>> runs_of(const std::vector<std::uint16_t>& divisors) {
   std::vector<std::pair<std::uint16_t, int>> runs;
-  while (p.output->engine().playing() || p.player.music_busy()) {
-    ASSERT_TRUE(eventually(
-        [&] { return p.player.queue().full() || runs.size() + p.player.queue().size() == entry_count; }));
-    p.output->step();
-    if (!p.output->engine().playing()) break;
-    const std::uint16_t divisor = p.output->engine().divisor();
+  for (const std::uint16_t divisor : divisors) {
     if (runs.empty() || runs.back().first != divisor) runs.emplace_back(divisor, 0);
     ++runs.back().second;
   }
-  ASSERT_TRUE(flow.finish());
-  EXPECT_FALSE(flow.error());
+  return runs;
+}
+
+TEST(TunePlayer, StartUpTuneReturnsInTick1596AndBeepWaitsUntilTick2006) {
+  LoopedPlayer p;
+  p.player.play_music(test::kStartUpTune);
+  EXPECT_EQ(p.output->last_tick(), test::kCompletionTick);
+  EXPECT_TRUE(p.player.music_busy());
+  // The rest of the tune is left to sound: the third F's gap and the D.
+  EXPECT_EQ(p.player.queue().size(), 3U);
+
+  p.player.wait_while_music_busy();
+  EXPECT_EQ(p.output->last_tick(), test::kEndTick);
+  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_EQ(p.player.settings(), (MusicSettings{180, 2, 2, Articulation::normal, PlaybackMode::foreground}));
+
+  // Every tick sounded its timetable's divisor; tick 0 took the first entry,
+  // so all twenty were queued before playback began.
+  const auto& divisors = p.output->ticks().divisors();
+  ASSERT_EQ(divisors.size(), test::kEndTick);
+  for (std::uint32_t tick = 0; tick < test::kEndTick; ++tick) {
+    ASSERT_EQ(divisors[tick], test::scheduled_divisor(tick)) << "tick " << tick;
+  }
+}
+
+// A device renders ticks in blocks, so the main flow wakes after the block:
+// the rule held in tick 1596 only (the F's gap follows), yet that is enough.
+TEST(TunePlayer, WaitThatWakesAfterABlockOfTicksStillSeesARuleThatHeldForOneTick) {
+  LoopedPlayer p(test::LoopedOutput::Pace::four_ticks_per_pass);
+  p.player.play_music(test::kStartUpTune);
+  EXPECT_EQ(p.output->last_tick(), test::kCompletionTick + 3);  // the block of ticks 1596 to 1599
+  EXPECT_FALSE(p.player.queue().completion_reached());
+}
+
+TEST(TunePlayer, LongerTextThanTheQueueWaitsForRoomAndSoundsEachNoteOnce) {
+  LoopedPlayer p;
+  std::string text = "T120 L64 P64";
+  for (int i = 0; i < 25; ++i) text += "C";
+  p.player.play_music(text);
+  p.player.wait_while_music_busy();
+
+  // One silent 18-tick pause, then 25 notes of 15 ticks, each with its
+  // one-tick gap: no note sounds twice, and the queue never ran dry.
   std::vector<std::pair<std::uint16_t, int>> expected{{18, 18}};
   for (int i = 0; i < 25; ++i) {
     expected.emplace_back(1139, 15);
     expected.emplace_back(18, 1);
   }
-  EXPECT_EQ(runs, expected);
+  EXPECT_EQ(runs_of(p.output->ticks().divisors()), expected);
 }
 
 TEST(TunePlayer, BackgroundReturnsAtOnceAndALaterEmptyCallWaitsForIt) {
-  SteppedPlayer p;
-  std::atomic<bool> background_returned{false};
-  std::atomic<std::int64_t> foreground_in{-1};
-  FlowThread flow([&] {
-    p.player.play_music("MB T120 L8 O4 CDE");
-    background_returned.store(true);
-    p.player.play_music("MF");
-    foreground_in.store(p.output->last_tick());
-  });
-  ASSERT_TRUE(eventually([&] { return background_returned.load(); }));
+  LoopedPlayer p;
+  p.player.play_music("MB T120 L8 O4 CDE");
+  EXPECT_EQ(p.waits.waits(), 0);
   EXPECT_EQ(p.output->last_tick(), -1);
   EXPECT_EQ(p.player.queue().size(), 6U);
 
   // C 0-129, gap 130-147, D 148-277: the rule holds in D's last tick.
-  p.output->step_to(276);
-  EXPECT_EQ(foreground_in.load(), -1);
-  p.output->step();
-  ASSERT_TRUE(flow.finish());
-  EXPECT_FALSE(flow.error());
-  EXPECT_EQ(foreground_in.load(), 277);
+  p.player.play_music("MF");
+  EXPECT_EQ(p.output->last_tick(), 277);
 }
 
 TEST(TunePlayer, EmptyTextReturnsAtOnceWhenNothingPlays) {
-  SteppedPlayer p;
+  LoopedPlayer p;
   p.player.play_music("");
+  EXPECT_EQ(p.waits.waits(), 0);
   EXPECT_FALSE(p.player.music_busy());
   EXPECT_EQ(p.player.queue().size(), 0U);
 }
 
 TEST(TunePlayer, BadStringRaisesAndLeavesEarlierEntriesUnplayed) {
-  SteppedPlayer p;
+  LoopedPlayer p;
   try {
     p.player.play_music("C D ,");
     FAIL() << "no error";
@@ -137,47 +109,46 @@ TEST(TunePlayer, BadStringRaisesAndLeavesEarlierEntriesUnplayed) {
 TEST(TunePlayer, TerminationSignalEndsTheTuneWaitAndTheBeepWait) {
   for (const bool beep : {false, true}) {
     SCOPED_TRACE(beep ? "beep" : "play_music");
-    SteppedPlayer p;
-    if (beep) p.player.play_music("MB" + test::kStartUpTune);
-    FlowThread flow([&] {
+    LoopedPlayer p;
+    p.waits.deliver_before_tick(100, 15);
+    try {
       if (beep) {
+        p.player.play_music("MB" + test::kStartUpTune);
         p.player.wait_while_music_busy();
       } else {
         p.player.play_music(test::kStartUpTune);
       }
-    });
-    ASSERT_TRUE(eventually([&] { return p.player.music_busy(); }));
-    p.interrupts.deliver(15);
-    ASSERT_TRUE(flow.finish());
-    ASSERT_TRUE(flow.error());
-    try {
-      std::rethrow_exception(flow.error());
+      ADD_FAILURE() << "the wait did not end";
     } catch (const TerminationSignal& signal) {
       EXPECT_EQ(signal.signo, 15);
     }
+    EXPECT_EQ(p.output->last_tick(), 99);
+    EXPECT_TRUE(p.player.music_busy());
   }
 }
 
 TEST(TunePlayer, StopMusicIsAcknowledgedByTheAudioSideAndSilencesAtOnce) {
-  SteppedPlayer p;
+  LoopedPlayer p;
   p.player.play_music("MB" + test::kStartUpTune);
-  p.output->step_to(600);  // the second G sounds
-  ASSERT_EQ(p.output->engine().divisor(), 3043);
+  while (p.output->last_tick() < 600) ASSERT_TRUE(p.output->pass());
+  ASSERT_EQ(p.output->engine().divisor(), 3043);  // the second G sounds
 
-  FlowThread flow([&] { p.player.stop_music(); });
-  // stop_music waits for the audio side to carry it out.
-  while (!flow.done()) p.output->step();
-  ASSERT_TRUE(flow.finish());
+  p.player.stop_music();
+  EXPECT_EQ(p.output->last_tick(), 600) << "no tick runs between the request and the stop";
   EXPECT_FALSE(p.player.music_busy());
   EXPECT_EQ(p.player.queue().size(), 0U);
   EXPECT_EQ(p.output->engine().divisor(), kSilentDivisor);
   EXPECT_FALSE(p.output->engine().playing());
+  const int waits = p.waits.waits();
   p.player.wait_while_music_busy();  // a later beep does not wait
+  EXPECT_EQ(p.waits.waits(), waits);
+  p.player.stop_music();  // with nothing playing: the sleeping output is woken to acknowledge it
+  EXPECT_FALSE(p.player.music_busy());
 }
 
 TEST(TunePlayer, InitMusicRestoresDefaultsAndStops) {
-  test::FakeInterrupts interrupts;
-  TunePlayer player(interrupts, nullptr);  // no output: nothing consumes the queue
+  test::LoopWaits waits;
+  TunePlayer player(waits, nullptr);  // no output: nothing consumes the queue
   player.play_music("MB T200 O3 L16 MS C");
   EXPECT_TRUE(player.music_busy());
   EXPECT_NE(player.settings(), MusicSettings{});

@@ -1,0 +1,48 @@
+// The thread of a tone output, the same for every output: it runs the
+// output's loop (tune/tone_loop) over its device, and while no tune plays it
+// writes nothing and sleeps until the main flow starts a playback or asks
+// for a stop. Each output holds one, declared after its device and engine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+#include "platform/wake_event.hpp"
+#include "tune/tick_engine.hpp"
+#include "tune/tone_loop.hpp"
+#include "tune/tone_output.hpp"
+
+namespace tvg {
+
+class ToneThread final : private DeviceWaits, private Waker {
+ public:
+  // Attaches to the engine's queue as its consumer and starts the thread;
+  // `takeover` keeps the tune's time when `device` is lost. The engine and
+  // both devices must outlive this object.
+  ToneThread(TickEngine& engine, ToneDevice& device, ToneDevice& takeover);
+  // Ends and joins the thread, then detaches from the queue.
+  ~ToneThread() override;
+  ToneThread(const ToneThread&) = delete;
+  ToneThread& operator=(const ToneThread&) = delete;
+
+ private:
+  void run();
+
+  // The monotonic clock; sleeps poll the wake event beside the timer, so
+  // that a start, a stop or the end cuts them short.
+  std::uint64_t now_ns() override;
+  void sleep_until(std::uint64_t deadline_ns) override;
+  bool stop_asked() const override;
+  // From the main flow: a playback started, a stop asked, or the end.
+  void notify() override { wake_.notify(); }
+
+  TickEngine& engine_;
+  ToneLoop loop_;
+  WakeEvent wake_;
+  WakeTimer timer_;
+  std::atomic<bool> quit_{false};
+  std::thread thread_;
+};
+
+}  // namespace tvg

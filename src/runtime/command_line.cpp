@@ -1,0 +1,268 @@
+// The command line: one table of options and one of --sound's values, read
+// by a getopt_long-style scan and written out as the --help text. main()
+// writes the reply; platform/audio_output acts on the sound chosen.
+#include "runtime/command_line.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#ifndef TVG_VERSION
+#error "TVG_VERSION is set by the build from the project's version"
+#endif
+
+namespace tvg {
+namespace {
+
+constexpr std::string_view kProgram = "tvg";
+
+enum class Effect { help, version, quiet, sound };
+
+struct Option {
+  char short_name;  // 0: none
+  std::string_view long_name;
+  std::string_view value_name;  // empty: the option takes no value
+  Effect effect;
+  std::string_view description;
+};
+
+constexpr Option kOptions[] = {
+    {'h', "help", "", Effect::help, "show this help and exit"},
+    {'V', "version", "", Effect::version, "show the version and exit"},
+    {'q', "quiet", "", Effect::quiet, "no sound, as --sound=none"},
+    {0, "sound", "OUTPUT", Effect::sound, "where the tune is heard, one of:"},
+};
+
+struct SoundValue {
+  std::string_view name;  // "alsa:" takes the device's name after it
+  SoundChoice::Output output;
+  std::string_view shown;
+  std::string_view description;
+};
+
+constexpr SoundValue kSoundValues[] = {
+    {"auto", SoundChoice::Output::automatic, "auto", "ALSA \"default\", else none (the default)"},
+    {"alsa", SoundChoice::Output::alsa, "alsa", "ALSA \"default\""},
+    {"alsa:", SoundChoice::Output::alsa, "alsa:NAME", "the ALSA device NAME"},
+    {"none", SoundChoice::Output::none, "none", "silence that keeps the tune's time"},
+};
+
+std::string quoted(std::string_view text) {
+  std::string shown(1, '\'');
+  shown.append(text).push_back('\'');
+  return shown;
+}
+
+std::optional<SoundChoice> sound_from(std::string_view value) {
+  for (const SoundValue& row : kSoundValues) {
+    const bool takes_name = row.name.ends_with(':');
+    if (takes_name ? !value.starts_with(row.name) || value.size() == row.name.size() : value != row.name)
+      continue;
+    SoundChoice choice{.output = row.output};
+    if (takes_name) choice.alsa_device = std::string(value.substr(row.name.size()));
+    return choice;
+  }
+  return std::nullopt;
+}
+
+std::string sound_values_list() {
+  std::string list;
+  const std::span<const SoundValue> values(kSoundValues);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) list += i + 1 == values.size() ? " or " : ", ";
+    list += values[i].shown;
+  }
+  return list;
+}
+
+// The scan's state: what has been chosen so far, and the verdict once one
+// is reached (help, version, or an error).
+struct Scan {
+  CommandLine result;
+  bool decided = false;
+  bool has_operand = false;
+  std::string first_operand;
+
+  void fail(std::string problem) {
+    result.action = CommandLine::Action::usage_error;
+    result.problem = std::move(problem);
+    decided = true;
+  }
+
+  void apply(const Option& option, std::string_view value) {
+    switch (option.effect) {
+      case Effect::help:
+        result.action = CommandLine::Action::show_help;
+        decided = true;
+        break;
+      case Effect::version:
+        result.action = CommandLine::Action::show_version;
+        decided = true;
+        break;
+      case Effect::quiet: result.sound = SoundChoice{.output = SoundChoice::Output::none}; break;
+      case Effect::sound:
+        if (auto choice = sound_from(value)) {
+          result.sound = std::move(*choice);
+        } else {
+          fail("invalid argument " + quoted(value) + " for '--" + std::string(option.long_name) + "' (" +
+               sound_values_list() + ")");
+        }
+        break;
+    }
+  }
+
+  // "--name", "--name=value" or "--name value"; `next` is the argument
+  // after it, taken as the value where one is needed and none was given.
+  // True when `next` was taken.
+  bool long_option(std::string_view text, std::optional<std::string_view> next) {
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    const Option* found = nullptr;
+    std::string candidates;
+    int matches = 0;
+    for (const Option& option :
+         name.empty() ? std::span<const Option>() : std::span<const Option>(kOptions)) {
+      if (option.long_name == name) {
+        found = &option;
+        matches = 1;
+        break;
+      }
+      if (option.long_name.starts_with(name)) {
+        found = &option;
+        ++matches;
+        candidates += " '--" + std::string(option.long_name) + "'";
+      }
+    }
+    if (matches == 0) {
+      fail("unrecognized option " + quoted("--" + std::string(text)));
+      return false;
+    }
+    if (matches > 1) {
+      fail("option " + quoted("--" + std::string(name)) + " is ambiguous; possibilities:" + candidates);
+      return false;
+    }
+    const std::string shown = "--" + std::string(found->long_name);
+    if (found->value_name.empty()) {
+      if (equals != std::string_view::npos)
+        fail("option " + quoted(shown) + " doesn't allow an argument");
+      else
+        apply(*found, {});
+      return false;
+    }
+    if (equals != std::string_view::npos) {
+      apply(*found, text.substr(equals + 1));
+      return false;
+    }
+    if (!next) {
+      fail("option " + quoted(shown) + " requires an argument");
+      return false;
+    }
+    apply(*found, *next);
+    return true;
+  }
+
+  // "-abc": each letter an option that takes no value.
+  void short_options(std::string_view letters) {
+    for (const char letter : letters) {
+      const Option* found = nullptr;
+      for (const Option& option : kOptions) {
+        if (option.short_name != 0 && option.short_name == letter) found = &option;
+      }
+      if (found == nullptr) {
+        fail("invalid option -- " + quoted(std::string_view(&letter, 1)));
+        return;
+      }
+      apply(*found, {});
+      if (decided) return;
+    }
+  }
+
+  void operand(std::string_view text) {
+    if (has_operand) return;
+    has_operand = true;
+    first_operand = text;
+  }
+};
+
+std::string help_text() {
+  std::string text = "Usage: " + std::string(kProgram) +
+                     " [OPTION]...\n"
+                     "The membership applicator of Transporters of Vintage Games: plays its tune,\n"
+                     "then shows the main menu. Applications are appended to TVG.APP in the\n"
+                     "current directory.\n\n";
+  // Two columns: the option or value, then its description.
+  const auto add_row = [&text](std::size_t indent, std::string_view left, std::size_t column,
+                               std::string_view description) {
+    const std::size_t start = text.size();
+    text.append(indent, ' ').append(left);
+    const std::size_t width = text.size() - start;
+    text.append(width + 2 > column ? 2 : column - width, ' ');
+    text.append(description).push_back('\n');
+  };
+  constexpr std::size_t kDescriptionColumn = 24;
+  for (const Option& option : kOptions) {
+    std::string left;
+    if (option.short_name != 0)
+      left.append(1, '-').append(1, option.short_name).append(", ");
+    else
+      left.append(4, ' ');
+    left.append("--").append(option.long_name);
+    if (!option.value_name.empty()) left.append(1, '=').append(option.value_name);
+    add_row(2, left, kDescriptionColumn, option.description);
+    if (option.effect != Effect::sound) continue;
+    for (const SoundValue& value : kSoundValues)
+      add_row(kDescriptionColumn + 2, value.shown, kDescriptionColumn + 13, value.description);
+  }
+  text +=
+      "\nExit status: 0 at the normal end and after a break, the run-time error's\n"
+      "number after an error, 1 when the program cannot start, 2 for a wrong\n"
+      "command line, 128 + n after signal n. See tvg(1).\n";
+  return text;
+}
+
+std::string version_text() {
+  return std::string(kProgram) + " " + TVG_VERSION +
+         "\n"
+         "Copyright (C) 2026 The tvg developers.\n"
+         "This is free software under the MIT License: you may use, copy, change\n"
+         "and pass it on. There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
+  Scan scan;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size() && !scan.decided; ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_ended || argument == "-" || !argument.starts_with('-')) {
+      scan.operand(argument);
+    } else if (argument == "--") {
+      options_ended = true;
+    } else if (argument.starts_with("--")) {
+      std::optional<std::string_view> next;
+      if (i + 1 < arguments.size()) next = arguments[i + 1];
+      if (scan.long_option(argument.substr(2), next)) ++i;
+    } else {
+      scan.short_options(argument.substr(1));
+    }
+  }
+  if (!scan.decided && scan.has_operand) scan.fail("extra operand " + quoted(scan.first_operand));
+  return scan.result;
+}
+
+CommandLineReply reply_to(const CommandLine& command) {
+  switch (command.action) {
+    case CommandLine::Action::show_help: return {.out = help_text(), .err = "", .status = 0};
+    case CommandLine::Action::show_version: return {.out = version_text(), .err = "", .status = 0};
+    case CommandLine::Action::usage_error:
+      return {.out = "",
+              .err = std::string(kProgram) + ": " + command.problem + "\nTry '" + std::string(kProgram) +
+                     " --help' for more information.\n",
+              .status = kUsageErrorStatus};
+    case CommandLine::Action::run: break;
+  }
+  return {};
+}
+
+}  // namespace tvg

@@ -1,0 +1,21 @@
+// One clock reading per pass: the engine runs to the tick begun last, then
+// the device sleeps until the engine's next change. The clock and the sleep
+// are the thread's (DeviceWaits); tick_time converts between the two.
+#include "tune/clock_pacer.hpp"
+
+#include "tune/tick_time.hpp"
+
+namespace tvg {
+
+bool ClockPacer::begin(DeviceWaits& waits) {
+  tick_zero_ns_ = waits.now_ns() - tick_start_ns(engine_.next_tick());
+  return true;
+}
+
+bool ClockPacer::play(DeviceWaits& waits) {
+  engine_.advance_to(tick_at_ns(waits.now_ns() - tick_zero_ns_));
+  if (engine_.playing()) waits.sleep_until(tick_zero_ns_ + tick_start_ns(engine_.next_change_tick()));
+  return true;
+}
+
+}  // namespace tvg

@@ -1,0 +1,21 @@
+// Where the user asked the tune to be heard (the command line's --sound and
+// --quiet). platform/audio_output opens the tone output that it names.
+#pragma once
+
+#include <string>
+
+namespace tvg {
+
+struct SoundChoice {
+  enum class Output {
+    automatic,  // the ALSA device when it opens, else silence
+    alsa,       // the ALSA device; silence when it does not open
+    none,       // the silent output, paced by the clock
+  };
+  Output output = Output::automatic;
+  std::string alsa_device = "default";
+
+  friend bool operator==(const SoundChoice&, const SoundChoice&) = default;
+};
+
+}  // namespace tvg

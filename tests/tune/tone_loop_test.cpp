@@ -1,0 +1,139 @@
+// The loop every tone output's thread runs, over a device that records what
+// it is asked: a playback's begin, play and play-out in turn, a stop that
+// drops the device's sound, and the takeover of a lost device mid-tune.
+#include "tune/tone_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tune/player_fixtures.hpp"
+
+namespace tvg {
+namespace {
+
+// Runs one tick per play; lost (false) at a chosen call.
+class RecordingDevice final : public ToneDevice {
+ public:
+  RecordingDevice(TickEngine& engine, std::string name, std::vector<std::string>& log)
+      : engine_(engine), name_(std::move(name)), log_(log) {}
+
+  bool begin(DeviceWaits&) override {
+    log_.push_back(name_ + " begin at " + std::to_string(engine_.next_tick()));
+    return !lose_at_begin;
+  }
+  bool play(DeviceWaits&) override {
+    if (lose_at_tick && engine_.next_tick() == *lose_at_tick) {
+      log_.push_back(name_ + " lost at " + std::to_string(engine_.next_tick()));
+      return false;
+    }
+    engine_.advance_to(engine_.next_tick());
+    ++plays;
+    return true;
+  }
+  void play_out(DeviceWaits&) override { log_.push_back(name_ + " play out"); }
+  void discard() override { log_.push_back(name_ + " discard"); }
+
+  bool lose_at_begin = false;
+  std::optional<std::uint64_t> lose_at_tick;
+  int plays = 0;
+
+ private:
+  TickEngine& engine_;
+  std::string name_;
+  std::vector<std::string>& log_;
+};
+
+struct Loop {
+  Loop() {
+    // Three entries, 2 + 3 + 2 ticks: the playback ends in tick 7.
+    queue.append_entry(EntryKind::sounding, 2, 1000);
+    queue.append_entry(EntryKind::gap, 3, 18);
+    queue.append_entry(EntryKind::sounding, 2, 2000);
+  }
+  // Passes until the loop has nothing to do; at most `limit`.
+  int run(int limit = 100) {
+    int passes = 0;
+    while (passes < limit && loop.pass(clock)) ++passes;
+    return passes;
+  }
+
+  NoteQueue queue;
+  TickEngine engine{queue};
+  std::vector<std::string> log;
+  RecordingDevice device{engine, "device", log};
+  RecordingDevice takeover{engine, "takeover", log};
+  test::VirtualClock clock;
+  ToneLoop loop{engine, device, takeover};
+};
+
+TEST(ToneLoop, IdleUntilStartedThenBeginPlayAndPlayOutInTurn) {
+  Loop l;
+  EXPECT_FALSE(l.loop.pass(l.clock)) << "nothing started: the thread may sleep";
+  l.queue.start_playback();
+  l.run();
+  EXPECT_EQ(l.log, (std::vector<std::string>{"device begin at 0", "device play out"}));
+  EXPECT_EQ(l.device.plays, 8);  // ticks 0 to 7, the last finding the queue empty
+  EXPECT_FALSE(l.queue.music_busy());
+  EXPECT_FALSE(l.loop.pass(l.clock));
+}
+
+TEST(ToneLoop, StopDropsTheDevicesSoundAndNothingIsPlayedOut) {
+  Loop l;
+  l.queue.start_playback();
+  ASSERT_TRUE(l.loop.pass(l.clock));  // begin
+  ASSERT_TRUE(l.loop.pass(l.clock));  // tick 0
+  l.queue.request_stop();
+  EXPECT_FALSE(l.loop.pass(l.clock)) << "after the stop the loop is idle";
+  EXPECT_EQ(l.log, (std::vector<std::string>{"device begin at 0", "device discard"}));
+  EXPECT_EQ(l.device.plays, 1);
+  EXPECT_FALSE(l.queue.music_busy());
+}
+
+TEST(ToneLoop, LostDeviceHandsThePlaybackOnAtItsNextTick) {
+  struct Case {
+    const char* name;
+    bool lose_at_begin;
+    std::optional<std::uint64_t> lose_at_tick;
+    std::vector<std::string> log;
+    int device_plays;
+  };
+  const Case cases[] = {
+      {"lost_at_begin",
+       true,
+       {},
+       {"device begin at 0", "device discard", "takeover begin at 0", "takeover play out"},
+       0},
+      {"lost_mid_tune",
+       false,
+       3,
+       {"device begin at 0", "device lost at 3", "device discard", "takeover begin at 3",
+        "takeover play out"},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loop l;
+    l.device.lose_at_begin = c.lose_at_begin;
+    l.device.lose_at_tick = c.lose_at_tick;
+    l.queue.start_playback();
+    l.run();
+    EXPECT_EQ(l.log, c.log);
+    EXPECT_EQ(l.device.plays, c.device_plays);
+    EXPECT_EQ(l.device.plays + l.takeover.plays, 8) << "every tick ran once";
+    EXPECT_TRUE(l.loop.taken_over());
+
+    // The next playback goes to the takeover too.
+    l.log.clear();
+    l.queue.append_entry(EntryKind::sounding, 1, 3000);
+    l.queue.start_playback();
+    l.run();
+    EXPECT_EQ(l.log, (std::vector<std::string>{"takeover begin at 0", "takeover play out"}));
+  }
+}
+
+}  // namespace
+}  // namespace tvg
