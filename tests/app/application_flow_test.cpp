@@ -1,0 +1,221 @@
+// The membership application driven in-process: the screens and questions
+// in their order, the answer file's 23 lines committed before "Complete.",
+// and every way it ends early with the error, its location and what the
+// file holds then.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "app/flow_fixture.hpp"
+#include "app/flow_screens.hpp"
+
+namespace tvg::test {
+namespace {
+
+// The run as far as the question screen's clear: the tune, the menu's 2, the
+// introduction answered with Enter alone.
+Events up_to_the_questions() {
+  Events events{kTuneUntilItsCompletion};
+  append(events, menu("2"));
+  append(events, kIntroduction);
+  events.push_back(kIntroPrompt);
+  return events;
+}
+
+std::vector<std::string> keys_up_to_the_questions() { return {"2", ""}; }
+
+struct Record {
+  const char* name;
+  std::vector<std::string> typed;   // the line typed at each question
+  std::vector<std::string> stored;  // each field as the file holds it
+};
+
+void PrintTo(const Record& record, std::ostream* out) { *out << record.name; }
+
+const std::vector<std::string> kAllEmpty(19, "");
+
+class CompletedApplication : public testing::TestWithParam<Record> {};
+
+TEST_P(CompletedApplication, IsAppendedWholeAndSyncedBeforeCompleteShows) {
+  const Record& record = GetParam();
+  FlowRun run;
+  const std::string earlier = "\"Handle - \",\"Earlier\"\r\n";
+  put_file(run.dir.path() / "TVG.APP", earlier);
+  run.keys.lines(keys_up_to_the_questions()).lines(record.typed).lines({"5"});
+  EXPECT_EQ(run.run(), 0);
+
+  Events expected = up_to_the_questions();
+  append(expected, question_screen(record.typed, kTestSettings.founder_email));
+  append(expected, {"file synced", "Complete.", kClosingPrompt + "5", "file closed"});
+  EXPECT_TRUE(same_events(run.events(), expected));
+  EXPECT_EQ(run.keys.left(), 0U);
+  // The one sync found the whole record on disk, after what was there.
+  const std::string whole = earlier + answer_record(record.stored);
+  EXPECT_EQ(run.files_seen.synced(), std::vector<std::string>{whole});
+  EXPECT_EQ(run.answer_file(), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CompletedApplication,
+    testing::Values(
+        // A different answer to every question, so each shows where it lands.
+        Record{"EachAnswerOnItsOwnLine",
+               {"Zed", "Zed Zedson", "Zee", "zed@mail.test", "12", "\"BBS One, BBS Two\"", "40", "Yes", "No",
+                "Y", "Y C and Pascal", "N", "Y maybe", "Nope", "Yep", "900", "Sure", "Not me", "Never"},
+               {"Zed", "Zed Zedson", "Zee", "zed@mail.test", "12", "BBS One, BBS Two", "40", "Yes", "No", "Y",
+                "Y C and Pascal", "N", "Y maybe", "Nope", "Yep", "900", "Sure", "Not me", "Never"}},
+        Record{"EnterAloneEverywhere", kAllEmpty, kAllEmpty}),
+    [](const testing::TestParamInfo<Record>& param) { return std::string(param.param.name); });
+
+// How a run ends at a question, before its record is committed.
+struct EarlyEnd {
+  const char* name;
+  std::vector<std::string> answers;              // lines typed at the questions before the end
+  enum class How { input_ends, break_key } how;  // the break after typing "Ze"
+};
+
+void PrintTo(const EarlyEnd& end, std::ostream* out) { *out << end.name; }
+
+class ApplicationEndedEarly : public testing::TestWithParam<EarlyEnd> {};
+
+TEST_P(ApplicationEndedEarly, IsReportedAtItsQuestionAndLeavesTheAnswerFileAsItWas) {
+  const EarlyEnd& end = GetParam();
+  FlowRun run;
+  const std::string earlier = "\"Handle - \",\"Earlier\"\r\n";
+  put_file(run.dir.path() / "TVG.APP", earlier);
+  run.keys.lines(keys_up_to_the_questions()).lines(end.answers);
+  std::vector<std::string> typed = end.answers;
+  const bool breaks = end.how == EarlyEnd::How::break_key;
+  if (breaks) {
+    run.keys.type("Ze\x03");
+    typed.emplace_back("Ze*Break*");
+  } else {
+    run.keys.end_of_input();
+  }
+  run.keys.key_for_the_key_wait();
+  const int status = run.run();
+
+  Events expected = up_to_the_questions();
+  append(expected, question_screen(typed, kTestSettings.founder_email, end.answers.size()));
+  if (breaks) {
+    EXPECT_EQ(status, 0);
+    // The file is closed while the cursor still stands after "*Break*".
+    expected.insert(expected.end() - 1, "file closed");
+    append(expected, {"pause 300 ms", "Hit any key to return to system"});
+  } else {
+    EXPECT_EQ(status, 62);
+    append(expected, {report("Input past end of file", question_site(end.answers.size())), "file closed"});
+    append(expected, kKeyWait);
+  }
+  EXPECT_TRUE(same_events(run.events(), expected));
+  EXPECT_EQ(run.keys.left(), 0U);
+  EXPECT_EQ(run.answer_file(), earlier);
+}
+
+std::vector<std::string> answers_x(std::size_t count) { return {count, std::string("x")}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ApplicationEndedEarly,
+    testing::Values(EarlyEnd{"InputEndsAtTheFirstQuestion", {}, EarlyEnd::How::input_ends},
+                    EarlyEnd{"InputEndsAtCoder", answers_x(10), EarlyEnd::How::input_ends},
+                    EarlyEnd{"InputEndsAtTheLastQuestion", answers_x(18), EarlyEnd::How::input_ends},
+                    EarlyEnd{"BreakAtTheSecondQuestion", {"Zed"}, EarlyEnd::How::break_key},
+                    EarlyEnd{"BreakAtTheLastQuestion", answers_x(18), EarlyEnd::How::break_key}),
+    [](const testing::TestParamInfo<EarlyEnd>& param) { return std::string(param.param.name); });
+
+TEST(ApplicationErrors, InputEndingAtEachPauseIsReportedAtItsPrompt) {
+  struct Case {
+    std::vector<std::string> lines;
+    Events shown;  // from the start to the row of the prompt that found the end
+    Site site;
+  };
+  Events menu_shown{kTuneUntilItsCompletion};
+  append(menu_shown, menu(""));
+  Events info_shown{kTuneUntilItsCompletion};
+  append(info_shown, menu("1"));
+  append(info_shown, information_screen(kTestSettings.group_email));
+  info_shown.push_back(kInfoPrompt);
+  Events intro_shown{kTuneUntilItsCompletion};
+  append(intro_shown, menu("2"));
+  append(intro_shown, kIntroduction);
+  intro_shown.push_back(kIntroPrompt);
+  const std::vector<Case> cases{
+      {{}, menu_shown, Site::menu_choice},
+      {{"1"}, info_shown, Site::info_prompt},
+      {{"2"}, intro_shown, Site::intro_prompt},
+  };
+  for (const Case& c : cases) {
+    FlowRun run;
+    run.keys.lines(c.lines).end_of_input().key_for_the_key_wait();
+    EXPECT_EQ(run.run(), 62);
+    Events expected = c.shown;
+    expected.push_back(report("Input past end of file", c.site));
+    append(expected, kKeyWait);
+    EXPECT_TRUE(same_events(run.events(), expected)) << format_address(address_of(c.site));
+    EXPECT_FALSE(run.answer_file().has_value());
+  }
+}
+
+TEST(ApplicationErrors, InputEndingAtTheClosingPromptKeepsTheCommittedRecord) {
+  FlowRun run;
+  run.keys.lines(keys_up_to_the_questions()).lines(kAllEmpty).end_of_input().key_for_the_key_wait();
+  EXPECT_EQ(run.run(), 62);
+
+  Events expected = up_to_the_questions();
+  append(expected, question_screen(kAllEmpty, kTestSettings.founder_email));
+  append(expected, {"file synced", "Complete.", kClosingPrompt,
+                    report("Input past end of file", Site::closing_prompt), "file closed"});
+  append(expected, kKeyWait);
+  EXPECT_TRUE(same_events(run.events(), expected));
+  EXPECT_EQ(run.answer_file(), answer_record(kAllEmpty));
+}
+
+TEST(ApplicationErrors, AnswerFileThatCannotBeOpenedIsReportedBeforeAnyQuestion) {
+  FlowRun run;
+  std::filesystem::create_directory(run.dir.path() / "TVG.APP");
+  run.keys.lines(keys_up_to_the_questions()).key_for_the_key_wait();
+  EXPECT_EQ(run.run(), 75);
+
+  Events expected = up_to_the_questions();
+  append(expected, {"clear", blanks(32, "{General Crap}"), "",
+                    report("Path/File access error", Site::open_answer_file)});
+  append(expected, kKeyWait);
+  EXPECT_TRUE(same_events(run.events(), expected));
+}
+
+// The disk fills at the write-out that the 512-byte buffer needs in answer
+// line 2 (two 250-byte answers), or at the commit's sync: "Disk full" stands
+// there instead of "Complete.", and the file is put back as it was, on disk.
+TEST(ApplicationErrors, DiskFullIsReportedWhereTheDiskWasNeededAndUndone) {
+  struct Case {
+    Injection injection;
+    std::vector<std::string> typed;
+    Site site;
+  };
+  std::vector<std::string> long_first_answers = kAllEmpty;
+  long_first_answers[0] = std::string(250, 'h');
+  long_first_answers[1] = std::string(250, 'r');
+  const std::vector<Case> cases{
+      {{Call::write, ENOSPC}, long_first_answers, answer_line_site(1)},
+      {{Call::sync, ENOSPC}, kAllEmpty, Site::commit_answer_file},
+  };
+  for (const Case& c : cases) {
+    FlowRun run({c.injection});
+    const std::string earlier = "\"Handle - \",\"Earlier\"\r\n";
+    put_file(run.dir.path() / "TVG.APP", earlier);
+    run.keys.lines(keys_up_to_the_questions()).lines(c.typed).key_for_the_key_wait();
+    EXPECT_EQ(run.run(), 61);
+
+    Events expected = up_to_the_questions();
+    append(expected, question_screen(c.typed, kTestSettings.founder_email));
+    // The undo is synced, then the channel let go, before the report.
+    append(expected, {"file synced", "file closed", "", report("Disk full", c.site)});
+    append(expected, kKeyWait);
+    EXPECT_TRUE(same_events(run.events(), expected)) << format_address(address_of(c.site));
+    EXPECT_EQ(run.files_seen.synced(), std::vector<std::string>{earlier});
+    EXPECT_EQ(run.answer_file(), earlier);
+  }
+}
+
+}  // namespace
+}  // namespace tvg::test
