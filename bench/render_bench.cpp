@@ -1,6 +1,7 @@
 // Terminal bytes and write calls of the screen renderer for the main menu,
-// the echo of a typed character and a scroll at the window's bottom, plus the
-// renderer's time per update. Prints figures; asserts nothing.
+// the echo of a typed character and a scroll at the window's bottom (also on
+// a wider terminal, whose columns beyond the console a scroll must not
+// move), plus the renderer's time per update. Prints figures; asserts nothing.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -77,8 +78,8 @@ void draw_menu(tvg::ConsoleScreen& screen) {
 
 tvg::ScreenOptions options_for(int terminal_rows, int terminal_columns) {
   tvg::ScreenOptions o;
-  o.terminal_rows = terminal_rows;
-  o.terminal_columns = terminal_columns;
+  o.render.terminal_rows = terminal_rows;
+  o.render.terminal_columns = terminal_columns;
   return o;
 }
 
@@ -111,22 +112,23 @@ void echo_figure() {
       static_cast<double>(terminal.writes) / static_cast<double>(typed.size()));
 }
 
-void scroll_figure() {
+void scroll_figure(const char* label, const tvg::ScreenOptions& options) {
   CountingTerminal terminal;
   IdleMusic music;
-  tvg::ConsoleScreen screen(options_for(25, 80), &terminal, music);
+  tvg::ConsoleScreen screen(options, &terminal, music);
   draw_menu(screen);
   screen.new_line();
   const std::string complaint = std::string(29, ' ') + "Invalid Choice!! 1 or 2!!";
-  for (int i = 0; i < 3; ++i) {  // fill the window to its bottom
+  while (screen.row() < 24) {  // fill the window to its bottom row
     screen.print_line(complaint);
+    if (screen.row() == 24) break;
     screen.put_text(menu_prompt());
     screen.new_line();
   }
   terminal.bytes = 0;
   terminal.writes = 0;
   screen.print_line(complaint);
-  std::printf("complaint row printed at the window's bottom (scrolls): %zu bytes in %d writes\n",
+  std::printf("complaint row printed at the window's bottom (scrolls), %s: %zu bytes in %d writes\n", label,
               terminal.bytes, terminal.writes);
 }
 
@@ -160,7 +162,11 @@ int main() {
   menu_figure("exact", 25, 80);
   menu_figure("wider", 43, 132);
   echo_figure();
-  scroll_figure();
+  scroll_figure("terminal 80x25", options_for(25, 80));
+  tvg::ScreenOptions margins = options_for(43, 132);
+  margins.render.terminal.left_right_margins = true;
+  scroll_figure("terminal 132x43 with left/right margins (xterm)", margins);
+  scroll_figure("terminal 132x43 without margins, rows repainted (others)", options_for(43, 132));
   time_figures();
   return 0;
 }

@@ -224,11 +224,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tvg::ScreenOptions options;
   options.geometry = geometry;
-  options.utf8 = !raw_cp437;
-  options.cursor_shapes = !linux_console;
+  options.render.utf8 = !raw_cp437;
+  if (linux_console) {
+    options.render.terminal.underline_cursor = "\x1b[?2c";
+    options.render.terminal.half_block_cursor = "\x1b[?4c";
+  }
   if (larger_terminal) {
-    options.terminal_rows = geometry.height + 3;
-    options.terminal_columns = geometry.width + 5;
+    options.render.terminal_rows = geometry.height + 3;
+    options.render.terminal_columns = geometry.width + 5;
   }
   const int terminal_rows = larger_terminal ? geometry.height + 3 : geometry.height;
   const int terminal_columns = larger_terminal ? geometry.width + 5 : geometry.width;

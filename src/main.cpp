@@ -11,6 +11,7 @@
 
 #include "app/flow.hpp"
 #include "console/console_screen.hpp"
+#include "console/dumb_terminal_screen.hpp"
 #include "console/geometry.hpp"
 #include "console/line_input.hpp"
 #include "console/stream_screen.hpp"
@@ -65,27 +66,31 @@ int run(const SoundChoice& sound) {
   if (terminal && screen_fd >= 0) {
     const TerminalSize size = terminal->size();
     terminal_size = Geometry{size.columns, size.rows};
-    options.terminal_rows = size.rows;
-    options.terminal_columns = size.columns;
-    options.utf8 = terminal->utf8();
-    options.cursor_shapes = terminal->cursor_shapes();
-    options.erase_fills_background = terminal->erase_fills_background();
+    options.render.terminal_rows = size.rows;
+    options.render.terminal_columns = size.columns;
+    options.render.utf8 = terminal->utf8();
+    options.render.terminal = terminal->capabilities();
   }
+  // A terminal that cannot place its cursor shows the console as text.
+  const bool dumb = terminal && !terminal->capabilities().addresses_cursor;
   options.geometry = console_geometry(terminal_size);
 
   TunePlayer tune(signals, [&sound](NoteQueue& queue) { return open_tone_output(queue, sound); });
   StdoutStream stream(STDOUT_FILENO);
   // The console's cells, shown on the screen terminal (if there is one).
-  ConsoleScreen console_screen(options, screen_fd >= 0 ? terminal.get() : nullptr, tune);
+  ConsoleScreen console_screen(options, screen_fd >= 0 && !dumb ? terminal.get() : nullptr, tune);
+  std::optional<DumbTerminalScreen> dumb_screen;
+  if (screen_fd >= 0 && dumb) dumb_screen.emplace(*terminal, tune, options.render.utf8);
+  Screen* const terminal_screen = dumb_screen ? static_cast<Screen*>(&*dumb_screen) : &console_screen;
   std::optional<StreamScreen> stream_screen;
   if (!flags.output_is_console) stream_screen.emplace(stream, tune);
   // What the program writes goes to standard output: the console, or the
   // stream. Typed lines are echoed on the console's cells whenever either
   // end is the console.
-  Screen* output = &console_screen;
+  Screen* output = terminal_screen;
   if (stream_screen) output = &*stream_screen;
   Screen& screen = *output;
-  Screen* const echo = flags.input_is_console || flags.output_is_console ? &console_screen : nullptr;
+  Screen* const echo = flags.input_is_console || flags.output_is_console ? terminal_screen : nullptr;
 
   std::unique_ptr<KeySource> keys;
   TerminalKeys* terminal_keys = nullptr;

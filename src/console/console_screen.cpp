@@ -16,21 +16,11 @@ namespace {
 constexpr std::uint8_t kBlank = 0x20;
 constexpr int kTabStop = 8;
 
-RenderOptions render_options_of(const ScreenOptions& o) {
-  RenderOptions r;
-  r.utf8 = o.utf8;
-  r.cursor_shapes = o.cursor_shapes;
-  r.erase_fills_background = o.erase_fills_background;
-  r.terminal_rows = o.terminal_rows;
-  r.terminal_columns = o.terminal_columns;
-  return r;
-}
-
 }  // namespace
 
 struct ConsoleScreen::Impl {
   Impl(const ScreenOptions& o, TerminalSink* t, MusicGate& m)
-      : terminal(t), music(m), frame(usable_geometry(o.geometry)), render_options(render_options_of(o)) {}
+      : terminal(t), music(m), frame(usable_geometry(o.geometry)), render_options(o.render) {}
 
   TerminalSink* terminal;
   MusicGate& music;
@@ -165,8 +155,7 @@ struct ConsoleScreen::Impl {
   }
 };
 
-// cppcheck-suppress passedByValue ; a small trivially copyable record, the interface takes it by value
-ConsoleScreen::ConsoleScreen(ScreenOptions options, TerminalSink* terminal, MusicGate& music)
+ConsoleScreen::ConsoleScreen(const ScreenOptions& options, TerminalSink* terminal, MusicGate& music)
     : impl_(std::make_unique<Impl>(options, terminal, music)) {}
 
 ConsoleScreen::~ConsoleScreen() = default;

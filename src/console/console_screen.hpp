@@ -10,19 +10,17 @@
 
 #include "console/geometry.hpp"
 #include "console/ports.hpp"
+#include "console/render.hpp"
 #include "console/screen.hpp"
 
 namespace tvg {
 
 struct ScreenOptions {
-  Geometry geometry;          // the console's size (console_geometry)
-  bool utf8 = true;           // glyphs as UTF-8; false: raw CP437 bytes (CP437 locale)
-  bool cursor_shapes = true;  // DECSCUSR understood (false on the Linux console)
-  // The terminal's own size when it differs from `geometry` (0: the same);
-  // erasing is then kept inside the console's area.
-  int terminal_rows = 0;
-  int terminal_columns = 0;
-  bool erase_fills_background = true;  // false: blank cells are written as spaces (no bce)
+  Geometry geometry;  // the console's size (console_geometry)
+  // The encoding, what the terminal can do, and its own size when it
+  // differs from `geometry` (0: the same): nothing outside the console's
+  // area is then changed.
+  RenderOptions render{};
 };
 
 class ConsoleScreen final : public Screen {
@@ -30,7 +28,7 @@ class ConsoleScreen final : public Screen {
   // `terminal` may be null: the model is kept and nothing is shown (the
   // echo's screen when standard output is redirected and no terminal opens).
   // The terminal is left as it was until the model first shows something.
-  ConsoleScreen(ScreenOptions options, TerminalSink* terminal, MusicGate& music);
+  ConsoleScreen(const ScreenOptions& options, TerminalSink* terminal, MusicGate& music);
   ~ConsoleScreen() override;
   ConsoleScreen(const ConsoleScreen&) = delete;
   ConsoleScreen& operator=(const ConsoleScreen&) = delete;

@@ -156,8 +156,9 @@ LineEditor::Result LineEditor::read_line() {
     const bool waiting = (echo_ != nullptr || !redirected_) && keys_.key_waiting();
     if (!batch_.empty() && (batch_.size() == max_batch || (!redirected_ && !waiting))) flush_batch();
     if (echo_ != nullptr && !waiting) show_cursor_for_wait();
+    // The cursor stays as shown until the echo changes (hide_cursor), so a
+    // key that only beeps sends the bell alone.
     const Key key = keys_.read_key();
-    if (echo_ != nullptr) echo_->set_cursor_shape(CursorShape::hidden);
 
     const EditAction action = action_for_key(key, redirected_);
     if (action == EditAction::type) {
@@ -169,11 +170,12 @@ LineEditor::Result LineEditor::read_line() {
 
     if (ends_insert_mode(action)) insert_ = false;
     switch (action) {
-      case EditAction::enter: return {Ending::enter, std::move(line_)};
+      case EditAction::enter: hide_cursor(); return {Ending::enter, std::move(line_)};
       case EditAction::break_key:
       case EditAction::end_of_input:
         // The cursor goes after the typed text, where the program's end
         // writes what follows; no pending-wrap adjustment is wanted here.
+        hide_cursor();
         if (echo_ != nullptr) {
           for (; cursor_ < line_.size(); ++cursor_) {
             echo_->put_glyph(static_cast<std::uint8_t>(line_[cursor_]));
@@ -288,6 +290,7 @@ void LineEditor::redraw_from(std::size_t first, std::size_t old_length) {
     return;
   }
   assert(first <= cursor_);
+  hide_cursor();
   back(cursor_ - first);
   for (std::size_t p = first; p < line_.size(); ++p) {
     echo_->put_glyph(static_cast<std::uint8_t>(line_[p]));
@@ -308,6 +311,7 @@ void LineEditor::move_to(std::size_t position) {
     cursor_ = position;
     return;
   }
+  hide_cursor();
   if (position < cursor_) {
     back(cursor_ - position);
   } else {
@@ -324,12 +328,18 @@ void LineEditor::move_to(std::size_t position) {
 // moved back, so that it stands at the start of the next row.
 void LineEditor::show_pending_wrap() {
   if (echo_ == nullptr || !echo_->cursor_in_pending_wrap()) return;
+  hide_cursor();
   echo_->put_glyph(edit_ < line_.size() ? static_cast<std::uint8_t>(line_[edit_]) : ' ');
   echo_->cursor_back();
 }
 
 void LineEditor::back(std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) echo_->cursor_back();
+}
+
+// Every change of the echo is drawn with the cursor hidden.
+void LineEditor::hide_cursor() {
+  if (echo_ != nullptr) echo_->set_cursor_shape(CursorShape::hidden);
 }
 
 void LineEditor::show_cursor_for_wait() {

@@ -75,6 +75,7 @@ class LineEditor {
   void redraw_from(std::size_t first, std::size_t old_length);
   void show_pending_wrap();
   void back(std::size_t count);
+  void hide_cursor();
   void show_cursor_for_wait();
   void beep();
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 

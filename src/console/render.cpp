@@ -2,7 +2,8 @@
 // terminal's cursor is. Each render paints row by row, choosing per row the
 // shorter of "repaint the changed cells" and "erase the row, then paint", and
 // per frame the shorter of plain repainting, scrolling the text window first,
-// or erasing the whole display first. The screen model decides what to show.
+// or erasing the whole display first. Nothing it sends changes a cell outside
+// the console's area. The screen model decides what to show.
 #include "console/render.hpp"
 
 #include <algorithm>
@@ -14,7 +15,12 @@ namespace tvg {
 namespace {
 
 constexpr std::uint16_t kBlank = 0x20;
-constexpr const char* kAttribute07 = "\x1b[0;37;40m";  // never a bare reset: defaults vary
+
+// Attribute 07, never a bare reset: terminals' default colours vary. Without
+// colours (NO_COLOR) the reset alone gives the terminal's own.
+const char* attribute_bytes(const TerminalCapabilities& terminal) {
+  return terminal.colours ? "\x1b[0;37;40m" : "\x1b[0m";
+}
 
 std::uint16_t shown_key(std::uint8_t byte) { return byte == 0 ? kBlank : byte; }
 
@@ -124,7 +130,7 @@ class RowPainter {
     }
     int tail_blank = limits_.columns + 1;  // start of the row's trailing blanks
     while (tail_blank > 1 && blank(tail_blank - 1)) --tail_blank;
-    const bool tail = options_.erase_fills_background && tail_blank <= last;
+    const bool tail = options_.terminal.erase_fills_background && tail_blank <= last;
     const int erase_from = tail ? std::max(tail_blank, first) : last + 1;
     const int paint_end = erase_from - 1;
 
@@ -134,7 +140,7 @@ class RowPainter {
         ++c;
         continue;
       }
-      if (blank(c) && options_.erase_fills_background) {
+      if (blank(c) && options_.terminal.erase_fills_background) {
         c = blank_run(c, paint_end, tail ? erase_from : 0);
         continue;
       }
@@ -260,7 +266,7 @@ Painting paint_frame(const Limits& limits, const RenderOptions& options, const F
     Cursor after;
     std::string bytes = RowPainter(limits, options, r, shown, target).paint(result.cursor, after);
     if (bytes.empty()) continue;
-    if (options.erase_fills_background &&
+    if (options.terminal.erase_fills_background &&
         bytes.size() > 3 + glyph_bytes_of_row(target, limits.columns, options.utf8)) {
       // Alternative: erase the whole row first, then paint it from blank.
       std::string erased =
@@ -280,9 +286,33 @@ Painting paint_frame(const Limits& limits, const RenderOptions& options, const F
   return result;
 }
 
-std::string cursor_shape_bytes(CursorShape shape, bool decscusr) {
-  if (shape == CursorShape::underline) return decscusr ? "\x1b[4 q" : "\x1b[?2c";
-  return decscusr ? "\x1b[2 q" : "\x1b[?4c";  // nearest to a lower half block
+// Empty where the terminal's cursor shape is left alone.
+const std::string& cursor_shape_bytes(CursorShape shape, const TerminalCapabilities& terminal) {
+  return shape == CursorShape::underline ? terminal.underline_cursor : terminal.half_block_cursor;
+}
+
+// Scrolls rows 1..window of a frame `width` columns wide up by `count`, with
+// the cursor at 1,1 after it. On a terminal wider than the frame the scroll
+// is kept to the frame's columns by left and right margins; where the
+// terminal has none there is no such scroll ("").
+std::string window_scroll_bytes(int window, int count, int width, int terminal_columns,
+                                const TerminalCapabilities& terminal) {
+  const bool wider = terminal_columns > width;
+  if (wider && !terminal.left_right_margins) return {};
+  std::string s;
+  if (wider) {
+    s += "\x1b[?69h\x1b[1;";
+    s += std::to_string(width);
+    s += 's';
+  }
+  s += "\x1b[1;";
+  s += std::to_string(window);
+  s += 'r';
+  s += cup(window, 1);
+  s.append(static_cast<std::size_t>(count), '\n');
+  s += "\x1b[r";                // resetting the region moves the cursor home
+  if (wider) s += "\x1b[?69l";  // the margins go with the margin mode
+  return s;
 }
 
 }  // namespace
@@ -324,7 +354,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   if (!view.known || view.cells.size() != cell_count) {
     view = TerminalView{};
     view.cells.assign(cell_count, TerminalView::kUnknownCell);
-    out += kAttribute07;
+    out += attribute_bytes(options.terminal);
   }
   if (next.cursor_shape == CursorShape::hidden && view.visibility != TerminalView::Visibility::hidden) {
     out += "\x1b[?25l";
@@ -339,12 +369,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   const int scroll = std::min(scrolled_rows, window);
   std::string prefix;
   if (view.known && scroll > 0 && scroll < window && window >= 2) {
-    prefix = "\x1b[1;";
-    prefix += std::to_string(window);
-    prefix += 'r';
-    prefix += cup(window, 1);
-    prefix.append(static_cast<std::size_t>(scroll), '\n');
-    prefix += "\x1b[r";  // resetting the region moves the cursor home
+    prefix = window_scroll_bytes(window, scroll, width, limits.terminal_columns, options.terminal);
   }
   if (!prefix.empty() && prefix.size() < best.bytes.size()) {
     std::vector<std::uint16_t> cells = view.cells;
@@ -352,7 +377,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
     std::copy(row_at(scroll + 1), row_at(window + 1), row_at(1));
     // Without bce the rows scrolled in show the default background: repaint them.
     std::fill(row_at(window - scroll + 1), row_at(window + 1),
-              options.erase_fills_background ? kBlank : TerminalView::kUnknownCell);
+              options.terminal.erase_fills_background ? kBlank : TerminalView::kUnknownCell);
     Painting scrolled = paint_frame(limits, options, next, std::move(prefix), std::move(cells), Cursor{1, 1});
     if (scrolled.bytes.size() < best.bytes.size()) best = std::move(scrolled);
   }
@@ -363,8 +388,8 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
     least_after_erase += glyph_bytes_of_row(next.cells.data() + static_cast<std::ptrdiff_t>(r - 1) * width,
                                             limits.columns, options.utf8);
   }
-  if (options.erase_fills_background && limits.terminal_rows <= height && limits.terminal_columns <= width &&
-      least_after_erase < best.bytes.size()) {
+  if (options.terminal.erase_fills_background && limits.terminal_rows <= height &&
+      limits.terminal_columns <= width && least_after_erase < best.bytes.size()) {
     std::vector<std::uint16_t> cells = view.cells;
     for (int r = 1; r <= limits.rows; ++r) {
       std::fill_n(cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * width, limits.columns, kBlank);
@@ -397,8 +422,9 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
       out += "\x1b[?25h";
       view.visibility = TerminalView::Visibility::visible;
     }
-    if (view.style != next.cursor_shape) {
-      out += cursor_shape_bytes(next.cursor_shape, options.cursor_shapes);
+    const std::string& shape = cursor_shape_bytes(next.cursor_shape, options.terminal);
+    if (view.style != next.cursor_shape && !shape.empty()) {
+      out += shape;
       view.style = next.cursor_shape;
     }
   }

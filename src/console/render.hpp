@@ -10,6 +10,7 @@
 
 #include "console/geometry.hpp"
 #include "console/screen.hpp"
+#include "console/terminal_capabilities.hpp"
 
 namespace tvg {
 
@@ -34,10 +35,9 @@ struct Frame {
 };
 
 struct RenderOptions {
-  bool utf8 = true;                    // glyphs as UTF-8; false: raw CP437 bytes
-  bool cursor_shapes = true;           // DECSCUSR; false: the Linux console's CSI ? n c
-  bool erase_fills_background = true;  // erased cells take the current background (bce)
-  int terminal_rows = 0;               // the terminal's present size; 0: the frame's
+  bool utf8 = true;               // glyphs as UTF-8; false: raw CP437 bytes
+  TerminalCapabilities terminal;  // what the terminal can do
+  int terminal_rows = 0;          // the terminal's present size; 0: the frame's
   int terminal_columns = 0;
 };
 

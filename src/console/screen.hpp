@@ -2,8 +2,10 @@
 // flow, of the line input and of the error reports. Each way of showing them
 // is a whole implementation, chosen once where the host is built:
 // ConsoleScreen (console_screen.hpp) keeps the cells and draws them on the
-// terminal; StreamScreen (stream_screen.hpp) writes raw bytes into standard
-// output when it is not the console.
+// terminal; DumbTerminalScreen (dumb_terminal_screen.hpp) writes text alone
+// to a terminal that cannot place its cursor; StreamScreen
+// (stream_screen.hpp) writes raw bytes into standard output when it is not
+// the console.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 #include "platform/signals.hpp"
 #include "platform/terminal.hpp"
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 

@@ -1,12 +1,12 @@
 // PosixTerminal: the termios found at start and the raw ones, the size, the
-// encoding decision and the cursor-shape query. The keyboard (keyboard.cpp)
-// reads keys and hands over the query's answer; the signal handlers use the
-// restore record armed here (terminal_restore.cpp).
+// encoding decision and the cursor-shape query. The profile's rules are
+// terminal_profile.cpp's; the keyboard (keyboard.cpp) reads keys and hands
+// over the query's answer; the signal handlers use the restore record armed
+// here (terminal_restore.cpp).
 #include "platform/terminal.hpp"
 
 #include <langinfo.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
@@ -29,14 +29,10 @@ constexpr std::string_view cursor_shape_query = "\x1bP$q q\x1b\\";
 bool codeset_is_cp437(std::string_view codeset) {
   constexpr std::array<std::string_view, 4> names = {"CP437", "IBM437", "IBM-437", "437"};
   return std::ranges::any_of(names, [codeset](std::string_view name) {
-    return codeset.size() == name.size() && strncasecmp(codeset.data(), name.data(), codeset.size()) == 0;
+    // Letters compared in ASCII, whatever the locale makes of them.
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return std::ranges::equal(codeset, name, {}, upper, upper);
   });
-}
-
-// xterm and VTE answer the cursor-style query; tmux, screen and rxvt stay
-// silent and the Linux console would misread it.
-bool answers_cursor_query(std::string_view term) {
-  return term.starts_with("xterm") || term.starts_with("vte");
 }
 
 // Raw mode: every byte as it comes, nothing echoed, no output processing.
@@ -68,6 +64,9 @@ TerminalSetup terminal_setup_from_environment(int input_fd, int output_fd) {
   setup.output_fd = output_fd;
   // NOLINTBEGIN(concurrency-mt-unsafe): called once at start-up, before any thread exists
   if (const char* term = std::getenv("TERM")) setup.term = term;
+  const char* no_color = std::getenv("NO_COLOR");
+  setup.no_color = no_color != nullptr && *no_color != '\0';
+  setup.in_xterm = std::getenv("XTERM_VERSION") != nullptr;
   // An unknown locale leaves "C", whose codeset (ASCII) is then what we report.
   (void)std::setlocale(LC_CTYPE, "");
   if (const char* codeset = nl_langinfo(CODESET)) setup.codeset = codeset;
@@ -75,44 +74,25 @@ TerminalSetup terminal_setup_from_environment(int input_fd, int output_fd) {
   return setup;
 }
 
-std::string terminal_restore_bytes(bool linux_console, std::optional<int> start_shape) {
-  // DECSTBM homes the cursor: save and restore it around the region reset.
-  std::string bytes =
-      "\x1b"
-      "7\x1b[r\x1b"
-      "8\x1b[?7h\x1b[0m\x1b[?25h";
-  if (linux_console) {
-    bytes += "\x1b[?0c";
-  } else {
-    bytes += "\x1b[";
-    bytes += std::to_string(start_shape.value_or(0));
-    bytes += " q";
-  }
-  return bytes;
-}
-
 PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
   termios_fd_ = setup_.input_fd >= 0 ? setup_.input_fd : setup_.output_fd;
   if (tcgetattr(termios_fd_, &found_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
-  linux_console_ = setup_.term.starts_with("linux");
-  // screen and tmux entries have no bce: erased cells may not take our background.
-  erase_fills_background_ = !setup_.term.starts_with("screen") && !setup_.term.starts_with("tmux");
+  profile_ = terminal_profile(setup_.term, setup_.no_color, setup_.in_xterm);
   utf8_ = !codeset_is_cp437(setup_.codeset);
   raw_ = raw_attributes(found_, setup_.input_fd >= 0);
-  terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_,
-                        terminal_restore_bytes(linux_console_, std::nullopt));
+  const std::string start = start_bytes(profile_);
+  terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_, restore_bytes(profile_, std::nullopt),
+                        start);
   if (tcsetattr(termios_fd_, TCSAFLUSH, &raw_) != 0) {
     const int error = errno;
     terminal_restore::disarm();
     throw std::system_error(error, std::generic_category(), "tcsetattr");
   }
   size_ = size_of(setup_.output_fd);
-  // Only once echo is off, or the answer would show on the screen.
-  if (setup_.input_fd >= 0 && answers_cursor_query(setup_.term)) {
-    awaiting_shape_ = true;
-    write(cursor_shape_query);
-  }
+  // The query only once echo is off, or the answer would show on the screen.
+  awaiting_shape_ = setup_.input_fd >= 0 && profile_.asks_cursor_style;
+  write(awaiting_shape_ ? start + std::string(cursor_shape_query) : start);
 }
 
 PosixTerminal::~PosixTerminal() { restore(); }
@@ -128,14 +108,14 @@ void PosixTerminal::set_start_cursor_shape(int decscusr) {
   awaiting_shape_ = false;
   if (decscusr < 0 || decscusr > 6) return;  // no shape of DECSCUSR's
   start_shape_ = decscusr;
-  if (!restored_) terminal_restore::set_bytes(terminal_restore_bytes(linux_console_, start_shape_));
+  if (!restored_) terminal_restore::set_bytes(restore_bytes(profile_, start_shape_));
 }
 
 // The answer may be sitting in the input unread when the run ends before the
 // keyboard was ever asked for a key: take it if it is there, never wait.
 void PosixTerminal::take_waiting_shape_answer() {
   if (!awaiting_shape_ || setup_.input_fd < 0) return;
-  KeyDecoder decoder({.utf8 = utf8_, .linux_console = linux_console_, .expect_cursor_style = true});
+  KeyDecoder decoder({.utf8 = utf8_, .linux_console = profile_.linux_console, .expect_cursor_style = true});
   char buffer[256];
   for (int reads = 0; reads < 16; ++reads) {
     pollfd p{setup_.input_fd, POLLIN, 0};
@@ -151,7 +131,7 @@ void PosixTerminal::take_waiting_shape_answer() {
 void PosixTerminal::restore() {
   if (restored_) return;
   take_waiting_shape_answer();
-  write(terminal_restore_bytes(linux_console_, start_shape_));
+  write(restore_bytes(profile_, start_shape_));
   tcsetattr(termios_fd_, TCSAFLUSH, &found_);
   terminal_restore::disarm();
   restored_ = true;

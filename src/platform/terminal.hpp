@@ -1,6 +1,6 @@
 // The POSIX terminal beneath the console: raw mode and its restoration, the
-// size, the encoding, the cursor shape found at start, and the byte sink the
-// screen renderer writes to.
+// size, the encoding, what the terminal can do (its terminfo profile), the
+// cursor shape found at start, and the byte sink the screens write to.
 #pragma once
 
 #include <termios.h>
@@ -9,18 +9,22 @@
 #include <string_view>
 
 #include "console/ports.hpp"
+#include "console/terminal_capabilities.hpp"
+#include "platform/terminal_profile.hpp"
 
 namespace tvg {
 
 struct TerminalSetup {
-  int input_fd = -1;    // the keyboard; -1 when keys come from redirected standard input
-  int output_fd = -1;   // where the screen is drawn
-  std::string term;     // the TERM value
-  std::string codeset;  // the locale's code set (nl_langinfo(CODESET))
+  int input_fd = -1;      // the keyboard; -1 when keys come from redirected standard input
+  int output_fd = -1;     // where the screen is drawn
+  std::string term;       // the TERM value; empty when unset
+  std::string codeset;    // the locale's code set (nl_langinfo(CODESET))
+  bool no_color = false;  // NO_COLOR set and not empty: the terminal's own colours
+  bool in_xterm = false;  // XTERM_VERSION set: xterm itself, which sets it
 };
 
-// TERM and the code set of the user's locale (this sets LC_CTYPE from the
-// environment).
+// TERM, NO_COLOR, XTERM_VERSION and the code set of the user's locale (this
+// sets LC_CTYPE from the environment).
 TerminalSetup terminal_setup_from_environment(int input_fd, int output_fd);
 
 struct TerminalSize {
@@ -28,18 +32,13 @@ struct TerminalSize {
   int columns = 80;
 };
 
-// The bytes that give the screen state back: scroll region reset (cursor
-// kept), autowrap on, default colours, cursor shown with `start_shape` (the
-// DECSCUSR value the terminal reported at start) or the terminal's default.
-// The Linux console gets its own cursor reset instead of DECSCUSR.
-std::string terminal_restore_bytes(bool linux_console, std::optional<int> start_shape);
-
 class PosixTerminal final : public TerminalSink {
  public:
-  // Saves the attributes, arms the signal handlers' restore record, sets raw
-  // mode and, on an xterm-compatible terminal that we read keys from, asks
-  // for the cursor shape. Throws std::system_error when the descriptor is no
-  // terminal or its attributes cannot be set.
+  // Reads the terminal's profile, saves the attributes, arms the signal
+  // handlers' restore record, sets raw mode, sends the start bytes and, on
+  // an xterm-compatible terminal that we read keys from, asks for the cursor
+  // shape. Throws std::system_error when the descriptor is no terminal or
+  // its attributes cannot be set.
   explicit PosixTerminal(TerminalSetup setup);
   ~PosixTerminal() override;  // restore()
   PosixTerminal(const PosixTerminal&) = delete;
@@ -52,10 +51,10 @@ class PosixTerminal final : public TerminalSink {
   TerminalSize size() const { return size_; }  // as read at start, or by read_size()
   TerminalSize read_size();                    // asks the terminal again (after SIGWINCH)
   bool utf8() const { return utf8_; }
-  bool cursor_shapes() const { return !linux_console_; }  // DECSCUSR understood
-  bool linux_console() const { return linux_console_; }
-  // Erasing fills cells with the current background (terminfo bce).
-  bool erase_fills_background() const { return erase_fills_background_; }
+  // What the console's screens may use; addresses_cursor false: a dumb
+  // terminal, shown as text.
+  const TerminalCapabilities& capabilities() const { return profile_.capabilities; }
+  bool linux_console() const { return profile_.linux_console; }
   int input_fd() const { return setup_.input_fd; }
 
   // The cursor-shape answer: still awaited, and taken when the keyboard finds it.
@@ -77,8 +76,7 @@ class PosixTerminal final : public TerminalSink {
   termios raw_{};
   TerminalSize size_;
   bool utf8_ = true;
-  bool linux_console_ = false;
-  bool erase_fills_background_ = true;
+  TerminalProfile profile_;
   bool awaiting_shape_ = false;
   std::optional<int> start_shape_;
   bool restored_ = false;

@@ -13,13 +13,22 @@ namespace tvg::terminal_restore {
 
 namespace {
 
+// Room for the longest bytes a terminfo entry could make us send; longer
+// ones are left out whole rather than cut inside a sequence.
+constexpr std::size_t kBytesRoom = 256;
+
+struct Bytes {
+  char data[kBytesRoom] = {};
+  std::size_t length = 0;
+};
+
 struct Record {
   int termios_fd = -1;
   int output_fd = -1;
   termios found{};
   termios raw{};
-  char bytes[128] = {};
-  std::size_t length = 0;
+  Bytes give_back;
+  Bytes take_back;
 };
 
 Record record;
@@ -42,10 +51,10 @@ class SignalsBlocked {
   sigset_t previous_;
 };
 
-void copy_bytes(std::string_view bytes) {
-  const std::size_t n = bytes.size() < sizeof record.bytes ? bytes.size() : sizeof record.bytes;
-  std::memcpy(record.bytes, bytes.data(), n);
-  record.length = n;
+void copy_bytes(Bytes& to, std::string_view bytes) {
+  const std::size_t n = bytes.size() <= sizeof to.data ? bytes.size() : 0;
+  std::memcpy(to.data, bytes.data(), n);
+  to.length = n;
 }
 
 void write_all(int fd, const char* data, std::size_t length) noexcept {
@@ -60,19 +69,21 @@ void write_all(int fd, const char* data, std::size_t length) noexcept {
 
 }  // namespace
 
-void arm(int termios_fd, int output_fd, const termios& found, const termios& raw, std::string_view bytes) {
+void arm(int termios_fd, int output_fd, const termios& found, const termios& raw, std::string_view bytes,
+         std::string_view start) {
   SignalsBlocked blocked;
   record.termios_fd = termios_fd;
   record.output_fd = output_fd;
   record.found = found;
   record.raw = raw;
-  copy_bytes(bytes);
+  copy_bytes(record.give_back, bytes);
+  copy_bytes(record.take_back, start);
   record_armed.store(true);
 }
 
 void set_bytes(std::string_view bytes) {
   SignalsBlocked blocked;
-  copy_bytes(bytes);
+  copy_bytes(record.give_back, bytes);
 }
 
 void disarm() {
@@ -85,7 +96,7 @@ bool armed() { return record_armed.load(); }
 void give_back_from_handler(bool flush) noexcept {
   if (!record_armed.load()) return;
   const int saved_errno = errno;
-  write_all(record.output_fd, record.bytes, record.length);
+  write_all(record.output_fd, record.give_back.data, record.give_back.length);
   tcsetattr(record.termios_fd, flush ? TCSAFLUSH : TCSADRAIN, &record.found);
   errno = saved_errno;
 }
@@ -94,6 +105,7 @@ void take_back_from_handler() noexcept {
   if (!record_armed.load()) return;
   const int saved_errno = errno;
   tcsetattr(record.termios_fd, TCSADRAIN, &record.raw);
+  write_all(record.output_fd, record.take_back.data, record.take_back.length);
   errno = saved_errno;
 }
 

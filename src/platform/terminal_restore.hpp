@@ -1,7 +1,7 @@
-// What a signal handler needs to give the terminal back, prepared by the
-// terminal before any handler can want it: the descriptors, the termios found
-// at start and the raw ones, and the restore bytes. The handlers' functions
-// here use async-signal-safe calls only.
+// What a signal handler needs to give the terminal back and take it again,
+// prepared by the terminal before any handler can want it: the descriptors,
+// the termios found at start and the raw ones, the restore bytes and the
+// start bytes. The handlers' functions here use async-signal-safe calls only.
 #pragma once
 
 #include <termios.h>
@@ -10,8 +10,10 @@
 namespace tvg::terminal_restore {
 
 // Records the terminal (replacing any earlier record). `termios_fd` is where
-// the attributes are set, `output_fd` where the bytes go.
-void arm(int termios_fd, int output_fd, const termios& found, const termios& raw, std::string_view bytes);
+// the attributes are set, `output_fd` where the bytes go: `bytes` when the
+// terminal is given back, `start` when it is taken again.
+void arm(int termios_fd, int output_fd, const termios& found, const termios& raw, std::string_view bytes,
+         std::string_view start);
 // Replaces the restore bytes (the cursor shape became known). Signals are
 // blocked meanwhile, so a handler sees the old bytes or the new ones.
 void set_bytes(std::string_view bytes);
@@ -21,7 +23,8 @@ bool armed();
 
 // For handlers. give_back: the bytes, then the attributes found at start
 // (`flush` drops type-ahead: TCSAFLUSH, else TCSADRAIN). take_back: the raw
-// attributes again. Both do nothing when nothing is armed.
+// attributes again, then the start bytes (keypad transmit, cursor colour).
+// Both do nothing when nothing is armed.
 void give_back_from_handler(bool flush) noexcept;
 void take_back_from_handler() noexcept;
 

@@ -78,7 +78,10 @@ class ScriptedKeys : public KeySource {
       shapes_at_read.push_back(screen_->cursor_shape());
       columns_at_read.push_back(screen_->column());
     }
-    if (terminal_ != nullptr) writes_at_read.push_back(terminal_->writes);
+    if (terminal_ != nullptr) {
+      writes_at_read.push_back(terminal_->writes);
+      bytes_at_read.push_back(terminal_->bytes.size());
+    }
     const Key k = std::get<Key>(script_.front());
     script_.pop_front();
     return k;
@@ -90,7 +93,7 @@ class ScriptedKeys : public KeySource {
   }
 
   // Records the screen's cursor shape and column, and the terminal's count
-  // of writes, at every read.
+  // of writes and of bytes, at every read.
   void watch(const ConsoleScreen& screen, const RecordingTerminal* terminal = nullptr) {
     screen_ = &screen;
     terminal_ = terminal;
@@ -99,6 +102,7 @@ class ScriptedKeys : public KeySource {
   std::vector<CursorShape> shapes_at_read;
   std::vector<int> columns_at_read;
   std::vector<int> writes_at_read;
+  std::vector<std::size_t> bytes_at_read;
   int discarded = 0;
 
  private:

@@ -145,13 +145,15 @@ class Editor : public testing::Test {
 };
 
 TEST_F(Editor, CursorShowsWhileWaitingAsUnderlineOrHalfBlock) {
-  keys.watch(console.screen);
-  keys.pause().type("a").type("b");  // b was already waiting: no wait, no cursor
+  keys.watch(console.screen, &console.terminal);
+  keys.pause().type("a").type("b");  // b was already waiting: read at once, nothing drawn
   keys.pause().key(kIns).pause().type("c").pause().key(kHome).pause().key(kEnter);
   run();
-  EXPECT_EQ(keys.shapes_at_read, (std::vector<CursorShape>{CursorShape::underline, CursorShape::hidden,
+  EXPECT_EQ(keys.shapes_at_read, (std::vector<CursorShape>{CursorShape::underline, CursorShape::underline,
                                                            CursorShape::underline, CursorShape::half_block,
                                                            CursorShape::half_block, CursorShape::underline}));
+  ASSERT_EQ(keys.writes_at_read.size(), 6u);
+  EXPECT_EQ(keys.writes_at_read[1], keys.writes_at_read[0]);
   EXPECT_EQ(console.screen.cursor_shape(), CursorShape::hidden);
 }
 
@@ -274,6 +276,35 @@ TEST_F(Editor, EditKeysThatSwitchInsertModeOffAndThoseThatKeepIt) {
     run();
     EXPECT_EQ(keys.shapes_at_read.back(), c.insert_after ? CursorShape::half_block : CursorShape::underline);
   }
+}
+
+// A key that only beeps, at a prompt where the cursor shows, and a typed
+// character refused by a full line: the bell byte alone, in one write, the
+// cursor shown as it was (no hide before it, no show after it).
+TEST_F(Editor, ABeepIsOneWriteOfTheBellAlone) {
+  const Key beeping[] = {kUp, Key::of_byte(0x07)};
+  for (const Key& beep : beeping) {
+    ScriptedKeys script;
+    script.watch(console.screen, &console.terminal);
+    script.pause().type("a").pause().key(beep).pause().type("b").pause().key(kEnter);
+    LineEditor editor(console.screen, &console.screen, script, false);
+    EXPECT_EQ(editor.read_line().line, "ab");
+    ASSERT_EQ(script.writes_at_read.size(), 4u);
+    EXPECT_EQ(script.writes_at_read[2] - script.writes_at_read[1], 1);
+    EXPECT_EQ(console.terminal.bytes.substr(script.bytes_at_read[1],
+                                            script.bytes_at_read[2] - script.bytes_at_read[1]),
+              "\a");
+    console.screen.new_line();
+  }
+  ScriptedKeys full;
+  full.watch(console.screen, &console.terminal);
+  full.type(std::string(LineEditor::max_length, 'x')).pause().type("y").pause().key(kEnter);
+  LineEditor editor(console.screen, &console.screen, full, false);
+  EXPECT_EQ(editor.read_line().line.size(), LineEditor::max_length);
+  const std::size_t n = full.bytes_at_read.size();
+  EXPECT_EQ(console.terminal.bytes.substr(full.bytes_at_read[n - 2],
+                                          full.bytes_at_read[n - 1] - full.bytes_at_read[n - 2]),
+            "\a");
 }
 
 TEST_F(Editor, AnEditKeyEntersTheBatchFirst) {

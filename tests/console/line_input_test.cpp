@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console_fixture.hpp"
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 namespace {

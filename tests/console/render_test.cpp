@@ -24,8 +24,8 @@ using testing::VtermTerminal;
 ScreenOptions console(Geometry g = {}, int terminal_rows = 0, int terminal_columns = 0) {
   ScreenOptions o;
   o.geometry = g;
-  o.terminal_rows = terminal_rows;
-  o.terminal_columns = terminal_columns;
+  o.render.terminal_rows = terminal_rows;
+  o.render.terminal_columns = terminal_columns;
   return o;
 }
 
@@ -82,15 +82,16 @@ bool random_operation(ConsoleScreen& screen, std::mt19937& rng) {
   return false;
 }
 
-void run_random(ConsoleScreen& screen, VtermTerminal& terminal, unsigned seed, int operations) {
+void run_random(ConsoleScreen& screen, VtermTerminal& terminal, unsigned seed, int operations,
+                bool colours = true) {
   std::mt19937 rng(seed);
   for (int i = 0; i < operations; ++i) {
     if (random_operation(screen, rng)) {
-      ASSERT_TRUE(shows_model(terminal, screen)) << "seed " << seed << " operation " << i;
+      ASSERT_TRUE(shows_model(terminal, screen, colours)) << "seed " << seed << " operation " << i;
     }
   }
   screen.present();
-  ASSERT_TRUE(shows_model(terminal, screen)) << "seed " << seed;
+  ASSERT_TRUE(shows_model(terminal, screen, colours)) << "seed " << seed;
 }
 
 TEST(RenderOracle, RandomSequencesOnTheStandardConsole) {
@@ -126,23 +127,48 @@ std::string fill_with(int rows, int columns, char c) {
   return s;
 }
 
+// Cells outside the console's 80x25 are never touched: neither moved by a
+// scroll nor filled with the console's black, with left and right margins
+// (DECSLRM) for the scroll or without them (rows repainted).
 TEST(RenderOracle, LargerTerminalKeepsEverythingOutsideTheConsole) {
-  for (unsigned seed = 200; seed < 205; ++seed) {
-    VtermTerminal terminal(30, 100, Geometry{80, 25});
-    terminal.preload(fill_with(30, 100, 'Z'));
-    FakeMusic music;
-    ConsoleScreen screen(console(Geometry{80, 25}, 30, 100), &terminal, music);
-    screen.clear_screen();
-    ASSERT_TRUE(shows_model(terminal, screen));
-    run_random(screen, terminal, seed, 300);
-    if (::testing::Test::HasFatalFailure()) return;
-    // Scroll regions span the terminal's width, so columns 81 on of the text
-    // window's rows scroll with it; everything from row 25 down stays as it was.
-    for (int r = 25; r <= 30; ++r) {
-      for (int c = r == 25 ? 81 : 1; c <= 100; ++c) {
-        ASSERT_EQ(terminal.glyph(r, c), U'Z') << r << "," << c;
+  for (const bool margins : {false, true}) {
+    for (unsigned seed = 200; seed < 205; ++seed) {
+      SCOPED_TRACE(margins ? "with margins" : "without margins");
+      VtermTerminal terminal(30, 100, Geometry{80, 25});
+      terminal.preload(fill_with(30, 100, 'Z'));
+      FakeMusic music;
+      ScreenOptions options = console(Geometry{80, 25}, 30, 100);
+      options.render.terminal.left_right_margins = margins;
+      ConsoleScreen screen(options, &terminal, music);
+      screen.clear_screen();
+      ASSERT_TRUE(shows_model(terminal, screen));
+      run_random(screen, terminal, seed, 300);
+      if (::testing::Test::HasFatalFailure()) return;
+      for (int r = 1; r <= 30; ++r) {
+        for (int c = r <= 25 ? 81 : 1; c <= 100; ++c) {
+          ASSERT_EQ(terminal.glyph(r, c), U'Z') << r << "," << c;
+          ASSERT_EQ(terminal.background(r, c), -1) << r << "," << c;
+        }
       }
     }
+  }
+}
+
+// NO_COLOR: attributes are only ever reset, so every cell shows in the
+// terminal's own colours; the checker refuses any other SGR.
+TEST(RenderOracle, WithoutColoursOnlyTheResetIsSent) {
+  for (const bool erase : {true, false}) {
+    VtermTerminal terminal(25, 80, Geometry{80, 25});
+    terminal.checker.expect_no_colours();
+    FakeMusic music;
+    ScreenOptions options = console();
+    options.render.terminal.colours = false;
+    options.render.terminal.erase_fills_background = erase;
+    ConsoleScreen screen(options, &terminal, music);
+    screen.clear_screen();
+    run_random(screen, terminal, erase ? 300 : 301, 400, /*colours=*/false);
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(terminal.writes.front().substr(0, 4), "\x1b[0m");
   }
 }
 
@@ -220,7 +246,7 @@ TEST(RenderBytes, RawCodePageModeSendsNoControlBytes) {
   RecordingTerminal terminal;
   FakeMusic music;
   ScreenOptions options = console();
-  options.utf8 = false;
+  options.render.utf8 = false;
   ConsoleScreen screen(options, &terminal, music);
   screen.clear_screen();
   for (int b = 0; b < 256; ++b) screen.put_glyph(static_cast<std::uint8_t>(b));
@@ -270,22 +296,49 @@ TEST(RenderBytes, TypedCharacterAtTheEndOfTheLineIsOneByte) {
   }
 }
 
+// A line end at the window's bottom scrolls the terminal's rows, within the
+// console's columns on a wider terminal with margins; a wider terminal
+// without them gets the window's rows repainted.
 TEST(RenderBytes, ScrollAtTheBottomMovesTheWindowInsteadOfRepainting) {
-  VtermTerminal terminal(25, 80, Geometry{80, 25});
-  FakeMusic music;
-  ConsoleScreen screen(console(), &terminal, music);
-  screen.toggle_key_number_flag();
-  screen.clear_screen();
-  const std::string complaint = std::string(29, ' ') + "Invalid Choice!! 1 or 2!!";
-  for (int i = 0; i < 23; ++i) screen.print_line(testing::numbered("row ", i).append(60, '='));
-  screen.print_line(complaint);
-  ASSERT_TRUE(shows_model(terminal, screen));
-  const std::string& scroll_write = terminal.writes.back();
-  EXPECT_NE(scroll_write.find("\x1b[1;24r"), std::string::npos);
-  EXPECT_LE(scroll_write.size(), 25u + 40u);  // the new text, the scroll and a few moves
-  screen.print_line(complaint);
-  EXPECT_TRUE(shows_model(terminal, screen));
-  EXPECT_LE(terminal.writes.back().size(), 25u + 40u);
+  struct Case {
+    const char* name;
+    int columns;
+    bool margins;
+    const char* scroll;  // what starts the scroll; "" for none
+    std::size_t most;    // bytes of the write that scrolls
+  };
+  const Case cases[] = {
+      {"exact width", 80, false, "\x1b[1;24r", 25 + 40},
+      {"wider, margins", 132, true, "\x1b[?69h\x1b[1;80s\x1b[1;24r", 25 + 60},
+      {"wider, no margins", 132, false, "", 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VtermTerminal terminal(25, c.columns, Geometry{80, 25});
+    terminal.preload(fill_with(25, c.columns, 'Z'));
+    FakeMusic music;
+    ScreenOptions options = console(Geometry{80, 25}, 25, c.columns);
+    options.render.terminal.left_right_margins = c.margins;
+    ConsoleScreen screen(options, &terminal, music);
+    screen.toggle_key_number_flag();
+    screen.clear_screen();
+    const std::string complaint = std::string(29, ' ') + "Invalid Choice!! 1 or 2!!";
+    for (int i = 0; i < 23; ++i) screen.print_line(testing::numbered("row ", i).append(60, '='));
+    for (int i = 0; i < 2; ++i) {
+      screen.print_line(complaint);
+      ASSERT_TRUE(shows_model(terminal, screen));
+      const std::string& scroll_write = terminal.writes.back();
+      EXPECT_EQ(scroll_write.find("\x1b[1;24r") != std::string::npos, *c.scroll != '\0') << scroll_write;
+      EXPECT_NE(scroll_write.find(c.scroll), std::string::npos);
+      EXPECT_LE(scroll_write.size(), c.most);
+    }
+    for (int r = 1; r <= 25; ++r) {
+      for (int col = 81; col <= c.columns; ++col) {
+        ASSERT_EQ(terminal.glyph(r, col), U'Z') << r << "," << col;
+        ASSERT_EQ(terminal.background(r, col), -1) << r << "," << col;
+      }
+    }
+  }
 }
 
 TEST(RenderBytes, UnchangedCellsAreCrossedByMovesAndBlanksByErasing) {
@@ -314,39 +367,38 @@ TEST(RenderBytes, UnchangedCellsAreCrossedByMovesAndBlanksByErasing) {
 
 struct ShapeCase {
   const char* name;
-  bool decscusr;
+  const char* underline;  // the terminal's shape sequences; both empty: shapes left alone
+  const char* half_block;
   CursorShape shape;
-  const char* expected;  // the shape's sequence
-  int vterm_shape;       // libvterm: 1 block, 2 underline
+  const char* expected;  // the shape's sequence, or "" for none
+  int vterm_shape;       // libvterm: 1 block, 2 underline; 0: not checked
 };
 
-TEST(RenderBytes, CursorShapes) {
+TEST(RenderBytes, CursorShapesAreTheTerminalsOwnOrLeftAlone) {
   const ShapeCase cases[] = {
-      {"underline", true, CursorShape::underline, "\x1b[4 q", 2},
-      {"half block as block", true, CursorShape::half_block, "\x1b[2 q", 1},
-      {"linux underline", false, CursorShape::underline, "\x1b[?2c", 0},
-      {"linux lower half", false, CursorShape::half_block, "\x1b[?4c", 0},
+      {"underline", "\x1b[4 q", "\x1b[2 q", CursorShape::underline, "\x1b[4 q", 2},
+      {"half block as block", "\x1b[4 q", "\x1b[2 q", CursorShape::half_block, "\x1b[2 q", 1},
+      {"linux underline", "\x1b[?2c", "\x1b[?4c", CursorShape::underline, "\x1b[?2c", 0},
+      {"linux lower half", "\x1b[?2c", "\x1b[?4c", CursorShape::half_block, "\x1b[?4c", 0},
+      {"no shapes: underline", "", "", CursorShape::underline, "", 1},
+      {"no shapes: half block", "", "", CursorShape::half_block, "", 1},
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);
     VtermTerminal terminal(25, 80, Geometry{80, 25});
     FakeMusic music;
     ScreenOptions options = console();
-    options.cursor_shapes = c.decscusr;
+    options.render.terminal.underline_cursor = c.underline;
+    options.render.terminal.half_block_cursor = c.half_block;
     ConsoleScreen screen(options, &terminal, music);
     screen.clear_screen();
     EXPECT_FALSE(terminal.cursor_visible);
     screen.set_cursor_shape(c.shape);
     screen.present();
-    const std::string& w = terminal.writes.back();
-    EXPECT_NE(w.find("\x1b[?25h"), std::string::npos);
-    EXPECT_NE(w.find(c.expected), std::string::npos);
-    if (!c.decscusr) {
-      EXPECT_EQ(w.find(" q"), std::string::npos);
-    }
+    EXPECT_EQ(terminal.writes.back(), std::string("\x1b[?25h") + c.expected);
     EXPECT_TRUE(terminal.cursor_visible);
     if (c.vterm_shape != 0) {
-      EXPECT_EQ(terminal.cursor_shape, c.vterm_shape);
+      EXPECT_EQ(terminal.cursor_shape, c.vterm_shape) << "libvterm starts with a block";
     }
     screen.set_cursor_shape(CursorShape::hidden);
     screen.present();
@@ -385,7 +437,7 @@ TEST(RenderBytes, WithoutBackgroundErasingBlanksAreSpaces) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
   ScreenOptions options = console();
-  options.erase_fills_background = false;
+  options.render.terminal.erase_fills_background = false;
   ConsoleScreen screen(options, &terminal, music);
   screen.clear_screen();
   run_random(screen, terminal, 300, 300);

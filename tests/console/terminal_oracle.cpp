@@ -82,6 +82,11 @@ void StrictChecker::sequence(std::string_view params, char intermediate, char fi
     return;
   }
   if (private_mode) {
+    if ((final == 'h' || final == 'l') && n[0] == 69) {
+      if (final == 'h' && terminal_columns_ <= model_.width) fail("margins where no column lies outside");
+      margins_ = final == 'h';
+      return;
+    }
     if (!((final == 'h' || final == 'l') && n[0] == 25) && !(final == 'c' && (n[0] == 2 || n[0] == 4))) {
       fail("unexpected private sequence " + whole);
     }
@@ -127,7 +132,15 @@ void StrictChecker::sequence(std::string_view params, char intermediate, char fi
       }
       return;
     case 'm':
-      if (params != "0;37;40") fail("attribute other than 0;37;40: " + whole);
+      if (params != (colours_ ? "0;37;40" : "0")) fail("unexpected attribute " + whole);
+      return;
+    case 's':
+      // DECSLRM, margins at the console's columns.
+      if (!margins_ || n.size() != 2 || n[0] != 1 || n[1] != model_.width)
+        fail("unexpected margins " + whole);
+      row_ = 1;
+      column_ = 1;
+      pending_ = false;
       return;
     case 'r':
       if (params.empty()) {
@@ -207,6 +220,7 @@ void StrictChecker::feed(std::string_view bytes) {
   }
   if (pending_) fail("write ends in the pending wrap");
   if (region_bottom_ != 0) fail("write ends with a scroll region set");
+  if (margins_) fail("write ends with left and right margins set");
 }
 
 // --- libvterm ---
@@ -299,7 +313,10 @@ std::string VtermTerminal::row_text(int row) const {
   return out;
 }
 
-::testing::AssertionResult shows_model(const VtermTerminal& terminal, const ConsoleScreen& screen) {
+::testing::AssertionResult shows_model(const VtermTerminal& terminal, const ConsoleScreen& screen,
+                                       bool colours) {
+  const int foreground = colours ? 7 : -1;
+  const int background = colours ? 0 : -1;
   if (!terminal.checker.failures().empty()) {
     return ::testing::AssertionFailure() << "byte rule broken: " << terminal.checker.failures().front();
   }
@@ -316,7 +333,7 @@ std::string VtermTerminal::row_text(int row) const {
                << ", model U+" << static_cast<unsigned>(want) << std::dec
                << "\nrow text: " << terminal.row_text(r);
       }
-      if (terminal.foreground(r, c) != 7 || terminal.background(r, c) != 0) {
+      if (terminal.foreground(r, c) != foreground || terminal.background(r, c) != background) {
         return ::testing::AssertionFailure()
                << "cell " << r << "," << c << " colours " << terminal.foreground(r, c) << " on "
                << terminal.background(r, c);

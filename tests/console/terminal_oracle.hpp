@@ -1,7 +1,8 @@
 // Test terminals for the console: a libvterm screen that receives the
 // renderer's bytes, and a strict checker of the rules the bytes must keep on
 // every terminal (no raw controls, no pending-wrap ambiguity, no scrolling of
-// the real terminal, nothing outside the console's area).
+// the real terminal, nothing outside the console's area, no colour where
+// none may be set).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,8 @@ class StrictChecker {
   void feed(std::string_view bytes);
   const std::vector<std::string>& failures() const { return failures_; }
   void resize(int terminal_rows, int terminal_columns);
+  // Without colours (NO_COLOR) the only attribute allowed is the reset.
+  void expect_no_colours() { colours_ = false; }
 
  private:
   void fail(const std::string& what);
@@ -41,6 +44,8 @@ class StrictChecker {
   int column_ = 0;
   bool pending_ = false;
   int region_bottom_ = 0;  // 0: no region
+  bool margins_ = false;   // DECLRMM set, margins at the console's columns
+  bool colours_ = true;
   std::vector<std::string> failures_;
 };
 
@@ -79,7 +84,9 @@ class VtermTerminal : public TerminalSink {
 };
 
 // The model's cells, cursor and shape as the terminal shows them, over the
-// part of the model that fits the terminal.
-::testing::AssertionResult shows_model(const VtermTerminal& terminal, const ConsoleScreen& screen);
+// part of the model that fits the terminal, in attribute 07 (or, without
+// colours, in the terminal's default colours).
+::testing::AssertionResult shows_model(const VtermTerminal& terminal, const ConsoleScreen& screen,
+                                       bool colours = true);
 
 }  // namespace tvg::testing

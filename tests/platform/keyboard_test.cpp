@@ -13,7 +13,7 @@
 #include "platform/pty_support.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal.hpp"
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 namespace {
@@ -84,7 +84,7 @@ TEST(TerminalKeys, CursorShapeAnswerAmongKeysReachesTheTerminal) {
   k.pty.output_so_far();
   k.terminal.restore();
   const std::string out = k.pty.output_so_far();
-  EXPECT_EQ(out.substr(out.size() - 5), "\x1b[6 q");
+  EXPECT_EQ(out, restore_bytes(terminal_profile("xterm-256color", false), 6));
 }
 
 TEST(TerminalKeys, KeyWaitingAndDiscard) {

@@ -14,7 +14,7 @@
 
 #include "platform/pty_support.hpp"
 #include "platform/terminal.hpp"
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 namespace {
@@ -146,8 +146,8 @@ TEST(SignalHub, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(testing::same_attributes(testing::attributes_of(pty.slave), before)) << "while stopped";
-  const std::string restore = terminal_restore_bytes(false, std::nullopt);
-  EXPECT_EQ(pty.read_until_ends_with(restore), restore);
+  const std::string restore = restore_bytes(terminal_profile("tmux", false), std::nullopt);
+  EXPECT_EQ(pty.read_until_ends_with(restore), start_bytes(terminal_profile("tmux", false)) + restore);
   kill(child, SIGCONT);
   EXPECT_EQ(exit_status_of(child), 0) << "2: not raw again or no redraw asked for";
 }
@@ -167,15 +167,18 @@ TEST(SignalHub, FatalSignalGivesTheTerminalBackFirst) {
       for (int fd = 0; fd <= 2; ++fd) dup2(pty.slave, fd);
       // NOLINTNEXTLINE(concurrency-mt-unsafe): the forked child of a test that runs no other thread
       setenv("TERM", "xterm-256color", 1);
+      unsetenv("NO_COLOR");  // NOLINT(concurrency-mt-unsafe): as above
       const std::string helper = std::string(TVG_TEST_HELPERS) + "/helpers/tvg_crash_helper";
       execl(helper.c_str(), helper.c_str(), how, static_cast<char*>(nullptr));
       _exit(127);
     }
+    const TerminalProfile profile = terminal_profile("xterm-256color", false);
     const std::string query = "\x1bP$q q\x1b\\";
-    ASSERT_EQ(pty.read_until_ends_with(query), query) << how << ": the helper did not start";
+    ASSERT_EQ(pty.read_until_ends_with(query), start_bytes(profile) + query)
+        << how << ": the helper did not start";
     pty.type("\x1bP1$r3 q\x1b\\k");  // the terminal's answer, then a key
     EXPECT_EQ(exit_status_of(child), 1000 + signo) << how;
-    const std::string restore = terminal_restore_bytes(false, 3);
+    const std::string restore = restore_bytes(profile, 3);  // keypad local included
     EXPECT_EQ(pty.read_until_ends_with(restore), "crashing\r\n" + restore) << how;
     EXPECT_TRUE(testing::same_attributes(testing::attributes_of(pty.slave), before)) << how;
   }

@@ -21,12 +21,16 @@ using testing::Pty;
 
 constexpr std::string_view query = "\x1bP$q q\x1b\\";
 
-std::string restore_with(std::string_view shape_tail) {
+// xterm-256color's keypad transmit and cursor colour at start; at the end
+// the screen state, the cursor shape, keypad local and the colour reset.
+constexpr std::string_view xterm_start = "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a";
+
+std::string xterm_restore_with(std::string_view shape) {
   return std::string(
              "\x1b"
              "7\x1b[r\x1b"
              "8\x1b[?7h\x1b[0m\x1b[?25h") +
-         std::string(shape_tail);
+         std::string(shape) + "\x1b[?1l\x1b>\x1b]112\a";
 }
 
 TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
@@ -47,30 +51,37 @@ TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
     EXPECT_FALSE(terminal_restore::armed());
     EXPECT_TRUE(testing::same_attributes(attributes_of(pty.slave), before));
   }  // the destructor must not give anything back a second time
-  EXPECT_EQ(pty.output_so_far(), std::string(query) + restore_with("\x1b[0 q"));
+  EXPECT_EQ(pty.output_so_far(),
+            std::string(xterm_start) + std::string(query) + xterm_restore_with("\x1b[2 q"))
+      << "with no answer to the query the shape is reset with terminfo Se";
 }
 
-TEST(PosixTerminal, QueryAndRestoreBytesFollowTheTerminalType) {
+// What the bytes are for each type is the profile's table
+// (terminal_profile_test.cpp); here: the terminal sends them, the query
+// only where the profile asks, and a terminal without cursor addressing
+// gets nothing at all.
+TEST(PosixTerminal, SendsTheProfilesStartAndRestoreBytes) {
   struct Row {
     const char* term;
     bool queried;
-    const char* shape_tail;
   };
   const Row rows[] = {
-      {"xterm-256color", true, "\x1b[0 q"}, {"xterm", true, "\x1b[0 q"},
-      {"vte-256color", true, "\x1b[0 q"},   {"tmux-256color", false, "\x1b[0 q"},
-      {"screen", false, "\x1b[0 q"},        {"rxvt-unicode-256color", false, "\x1b[0 q"},
-      {"linux", false, "\x1b[?0c"},         {"", false, "\x1b[0 q"},
+      {"xterm-256color", true}, {"xterm", true},   {"tvg-unknown-xterm", false},
+      {"tmux-256color", false}, {"screen", false}, {"linux", false},
+      {"dumb", false},          {"", false},
   };
   for (const Row& row : rows) {
     Pty pty;
     PosixTerminal terminal({pty.slave, pty.slave, row.term, "UTF-8"});
     EXPECT_EQ(terminal.awaiting_cursor_shape(), row.queried) << row.term;
-    EXPECT_EQ(terminal.cursor_shapes(), std::string_view(row.term) != "linux") << row.term;
     terminal.restore();
-    const std::string expected =
-        (row.queried ? std::string(query) : std::string()) + restore_with(row.shape_tail);
+    const TerminalProfile profile = terminal_profile(row.term, false);
+    const std::string expected = start_bytes(profile) + (row.queried ? std::string(query) : std::string()) +
+                                 restore_bytes(profile, std::nullopt);
     EXPECT_EQ(pty.output_so_far(), expected) << row.term;
+    if (!profile.capabilities.addresses_cursor) {
+      EXPECT_EQ(pty.output_so_far(), "") << row.term;
+    }
   }
 }
 
@@ -81,7 +92,22 @@ TEST(PosixTerminal, AnswerWaitingInTheInputSetsTheShapeGivenBack) {
   ASSERT_TRUE(pty.wait_typed_arrived());
   terminal.restore();  // the keyboard never read it: the restore takes it
   EXPECT_EQ(terminal.start_cursor_shape(), 4);
-  EXPECT_EQ(pty.output_so_far(), std::string(query) + restore_with("\x1b[4 q"));
+  EXPECT_EQ(pty.output_so_far(),
+            std::string(xterm_start) + std::string(query) + xterm_restore_with("\x1b[4 q"));
+}
+
+// What the stop and continue handlers send: the terminal given back
+// (keypad local, cursor colour reset) and taken again (keypad transmit and
+// the cursor colour once more; the query is not repeated).
+TEST(PosixTerminal, HandlersGiveBackAndTakeAgainTheKeypadAndCursorColour) {
+  Pty pty;
+  PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
+  ASSERT_EQ(pty.read_until_ends_with(query), std::string(xterm_start) + std::string(query));
+  terminal_restore::give_back_from_handler(false);
+  EXPECT_EQ(pty.read_until_ends_with("\x1b]112\a"), xterm_restore_with("\x1b[2 q"));
+  terminal_restore::take_back_from_handler();
+  EXPECT_EQ(pty.read_until_ends_with(xterm_start), xterm_start);
+  terminal.restore();
 }
 
 TEST(PosixTerminal, RedirectedInputKeepsCtrlCAsASignal) {
@@ -133,6 +159,8 @@ TEST(PosixTerminal, NotATerminalIsRefused) {
 TEST(PosixTerminal, WriteDeliversEverythingThroughAFullNonBlockingBuffer) {
   Pty pty;
   PosixTerminal terminal({pty.slave, pty.slave, "tmux", "UTF-8"});
+  ASSERT_EQ(pty.read_until_ends_with(start_bytes(terminal_profile("tmux", false))),
+            start_bytes(terminal_profile("tmux", false)));
   ASSERT_EQ(fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK), 0);
   std::string big;
   for (int i = 0; big.size() < 200000; ++i) big += "line " + std::to_string(i) + "\r\n";

@@ -61,7 +61,7 @@ std::vector<std::string> child_environment(const ProgramSpec& launch) {
   for (const auto& entry : launch.env) wanted.push_back(entry);
 
   auto replaced = [&](std::string_view key) {
-    return key.starts_with("LC_") ||
+    return key.starts_with("LC_") || key == "NO_COLOR" || key == "XTERM_VERSION" ||
            std::ranges::any_of(wanted, [key](const auto& entry) { return entry.first == key; });
   };
   std::vector<std::string> env;

@@ -52,7 +52,8 @@ struct ChildSetup {
 // Forks and execs. Every signal disposition is reset to default and the
 // signal mask cleared in the child; descriptors above 2 are closed. The
 // environment is the test's own with TERM=xterm-256color and LANG=C.UTF-8,
-// every LC_* variable removed, then launch.env applied.
+// every LC_* variable, NO_COLOR and XTERM_VERSION removed, then launch.env
+// applied.
 pid_t start_child(const ProgramSpec& launch, const ChildSetup& setup);
 
 // Opens /dev/null on any of descriptors 0 to 2 that is closed, so that the

@@ -1,0 +1,61 @@
+// The console on a terminal that cannot place its cursor (TERM dumb, unset,
+// or an entry without cursor addressing): what console stream mode writes,
+// texts and CR LF line ends, with no cursor control and no colour, every
+// byte as its glyph in the terminal's encoding. The line being typed is
+// echoed as it is edited with glyphs, backspace (08) and carriage return
+// alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/ports.hpp"
+#include "console/screen.hpp"
+
+namespace tvg {
+
+class DumbTerminalScreen final : public Screen {
+ public:
+  // `utf8`: glyphs as UTF-8; false: raw CP437 bytes (a CP437 locale).
+  DumbTerminalScreen(TerminalSink& terminal, MusicGate& music, bool utf8);
+
+  void clear_screen() override;  // writes nothing, as in console stream mode
+  void print_text(std::string_view text) override;
+  void print_line(std::string_view text) override;
+  void beep() override;  // one write of the bell byte
+
+  void put_char(std::uint8_t byte) override;
+  void put_glyph(std::uint8_t byte) override;
+  void put_text(std::string_view text) override;
+  void new_line() override;
+  void cursor_back() override;
+  void set_cursor_shape(CursorShape shape) override;  // the terminal's cursor stays as it is
+  // Sends what changed since the last present, in one write.
+  void present() override;
+
+  void toggle_key_number_flag() override;        // there is no key-number row to show it
+  bool cursor_in_pending_wrap() const override;  // no right edge: never
+
+  int column() const;  // 1-based, on the row since the last line end
+
+ private:
+  void write_cell(std::uint8_t byte);
+  // Appends the bytes that take the terminal's row to the model's row.
+  void catch_up();
+  void move_shown_cursor_to(std::size_t column);
+  void print(std::string_view text, bool end_line);
+
+  TerminalSink& terminal_;
+  MusicGate& music_;
+  bool utf8_;
+  std::vector<std::uint8_t> row_;     // the row since the last line end, CP437 bytes
+  std::size_t column_ = 0;            // the cursor on it, 0-based
+  std::vector<std::uint16_t> shown_;  // what the terminal's row shows
+  std::size_t shown_column_ = 0;      // where the terminal's cursor is on it
+  std::string pending_;               // bytes not yet written
+};
+
+}  // namespace tvg

@@ -1,0 +1,44 @@
+// How the program drives one type of terminal: what the console's screens
+// may use, and the bytes that set the terminal up at start and give it back
+// at the end. Taken from the terminal's terminfo entry; a type the database
+// does not know is driven as an xterm-compatible terminal.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "console/terminal_capabilities.hpp"
+
+namespace tvg {
+
+struct TerminalProfile {
+  TerminalCapabilities capabilities;
+  bool linux_console = false;               // its own key codes and cursor shapes
+  bool asks_cursor_style = false;           // a DECRQSS query at start finds the shape to give back
+  std::array<std::string, 7> cursor_style;  // DECSCUSR 0..6 as the terminal takes it (terminfo Ss)
+  std::string cursor_style_reset;           // the cursor at the end when the start shape is unknown (Se)
+  std::string keypad_transmit;              // smkx: keypad Enter is SS3 M, also inside tmux
+  std::string keypad_local;                 // rmkx
+  std::string cursor_colour;                // OSC 12: a cursor seen on the console's black cells
+  std::string cursor_colour_reset;          // OSC 112
+};
+
+// The cursor's colour for the run: the light grey of attribute 07.
+inline constexpr const char* kCursorColour = "#aaaaaa";
+
+// The profile for the terminal type `term` (the TERM value), read from the
+// terminfo database. `no_color`: NO_COLOR is set and not empty. `in_xterm`:
+// XTERM_VERSION is set, so the terminal is xterm itself; many others give
+// TERM=xterm-256color too, and left and right margins are used only in xterm.
+TerminalProfile terminal_profile(const std::string& term, bool no_color, bool in_xterm = false);
+
+// What is sent once raw mode is set: keypad transmit, cursor colour.
+std::string start_bytes(const TerminalProfile& profile);
+// What gives the screen state back: scroll region reset (cursor kept),
+// autowrap on, attributes reset, cursor shown with `start_shape` (the
+// DECSCUSR value the terminal reported at start) or reset, keypad local,
+// cursor colour reset. Nothing on a terminal that cannot place its cursor.
+std::string restore_bytes(const TerminalProfile& profile, std::optional<int> start_shape);
+
+}  // namespace tvg

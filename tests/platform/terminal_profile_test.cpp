@@ -1,0 +1,209 @@
+// Real terminfo entries from the system's database, one row each: the bytes
+// that set the terminal up and give it back, what the renderer may use and
+// sends, and the keys the entry says the terminal sends, as the key decoder
+// reads them.
+#include "platform/terminal_profile.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console_screen.hpp"
+#include "console/key_decoder.hpp"
+#include "platform/terminfo.hpp"
+
+namespace tvg {
+namespace {
+
+// Scroll region reset (cursor kept), autowrap, attributes reset, cursor shown.
+const std::string kScreenState =
+    "\x1b"
+    "7\x1b[r\x1b"
+    "8\x1b[?7h\x1b[0m\x1b[?25h";
+
+struct EntryRow {
+  const char* term;
+  bool addresses_cursor;
+  bool erases;   // bce
+  bool margins;  // DECSLRM, in xterm itself (XTERM_VERSION set)
+  const char* underline;
+  bool asks_cursor_style;
+  std::string start;
+  std::string restore;             // the start shape unknown
+  std::string restore_with_shape;  // the terminal answered 4 (steady underline)
+};
+
+const std::vector<EntryRow>& entries() {
+  static const std::vector<EntryRow> rows = {
+      {"xterm-256color", true, true, true, "\x1b[4 q", true, "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a",
+       kScreenState + "\x1b[2 q\x1b[?1l\x1b>\x1b]112\a", kScreenState + "\x1b[4 q\x1b[?1l\x1b>\x1b]112\a"},
+      // GNU screen: no Ss, so the shape is never changed and the run does
+      // not end with DECSCUSR 0 (which reached the outer xterm as blinking).
+      {"screen", true, false, false, "", false, "\x1b[?1h\x1b=", kScreenState + "\x1b[?1l\x1b>",
+       kScreenState + "\x1b[?1l\x1b>"},
+      {"tmux-256color", true, false, false, "\x1b[4 q", false, "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a",
+       kScreenState + "\x1b[2 q\x1b[?1l\x1b>\x1b]112\a", kScreenState + "\x1b[4 q\x1b[?1l\x1b>\x1b]112\a"},
+      // The Linux console: its own cursor sizes, no keypad mode, no cursor colour.
+      {"linux", true, true, false, "\x1b[?2c", false, "", kScreenState + "\x1b[?0c",
+       kScreenState + "\x1b[?0c"},
+      // urxvt: keypad mode without DECCKM; its cursor takes the cell's
+      // colour, so it gets one of its own for the run.
+      {"rxvt-unicode-256color", true, true, false, "", false, "\x1b=\x1b]12;#aaaaaa\a",
+       kScreenState + "\x1b>\x1b]112\a", kScreenState + "\x1b>\x1b]112\a"},
+      {"dumb", false, false, false, "", false, "", "", ""},
+      {"", false, false, false, "", false, "", "", ""},  // TERM unset
+      // Not in the database: today's xterm-compatible bytes.
+      {"tvg-unknown", true, true, false, "\x1b[4 q", false, "", kScreenState + "\x1b[0 q",
+       kScreenState + "\x1b[4 q"},
+      {"xterm-tvg-unknown", true, true, false, "\x1b[4 q", true, "", kScreenState + "\x1b[0 q",
+       kScreenState + "\x1b[4 q"},
+  };
+  return rows;
+}
+
+TEST(TerminalProfile, StartAndRestoreBytesOfEachEntry) {
+  for (const EntryRow& row : entries()) {
+    SCOPED_TRACE(row.term);
+    const TerminalProfile p = terminal_profile(row.term, false);
+    EXPECT_EQ(p.capabilities.addresses_cursor, row.addresses_cursor);
+    EXPECT_EQ(p.asks_cursor_style, row.asks_cursor_style);
+    EXPECT_FALSE(p.capabilities.left_right_margins) << "TERM alone may name xterm for another terminal";
+    EXPECT_EQ(terminal_profile(row.term, false, /*in_xterm=*/true).capabilities.left_right_margins,
+              row.margins);
+    EXPECT_EQ(start_bytes(p), row.start);
+    EXPECT_EQ(restore_bytes(p, std::nullopt), row.restore);
+    EXPECT_EQ(restore_bytes(p, 4), row.restore_with_shape);
+  }
+}
+
+TEST(TerminalProfile, NoColorKeepsTheTerminalsOwnColoursAndNothingElseChanges) {
+  for (const EntryRow& row : entries()) {
+    SCOPED_TRACE(row.term);
+    const TerminalProfile coloured = terminal_profile(row.term, false);
+    const TerminalProfile plain = terminal_profile(row.term, true);
+    EXPECT_FALSE(plain.capabilities.colours);
+    EXPECT_EQ(start_bytes(plain).find("\x1b]12;"), std::string::npos);
+    EXPECT_EQ(restore_bytes(plain, std::nullopt).find("\x1b]112"), std::string::npos);
+    EXPECT_EQ(plain.keypad_transmit, coloured.keypad_transmit);
+    EXPECT_EQ(plain.capabilities.underline_cursor, coloured.capabilities.underline_cursor);
+    EXPECT_EQ(plain.capabilities.erase_fills_background, coloured.capabilities.erase_fills_background);
+  }
+}
+
+class Recording : public TerminalSink {
+ public:
+  void write(std::string_view bytes) override { writes.emplace_back(bytes); }
+  std::vector<std::string> writes;
+};
+
+class NoMusic : public MusicGate {
+ public:
+  void wait_while_music_busy() override {}
+};
+
+bool has_erase(const std::string& bytes) {
+  for (std::size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
+    std::size_t j = i + 2;
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+    if (j < bytes.size() && (bytes[j] == 'J' || bytes[j] == 'K' || bytes[j] == 'X')) return true;
+  }
+  return false;
+}
+
+// The renderer on each entry's capabilities: its cursor shape, and erasing
+// only where erased cells take the console's background.
+TEST(TerminalProfile, TheRendererUsesWhatTheEntryHas) {
+  for (const EntryRow& row : entries()) {
+    if (!row.addresses_cursor) continue;
+    SCOPED_TRACE(row.term);
+    ScreenOptions options;
+    options.render.terminal = terminal_profile(row.term, false).capabilities;
+    Recording terminal;
+    NoMusic music;
+    ConsoleScreen screen(options, &terminal, music);
+    screen.clear_screen();
+    for (int i = 0; i < 30; ++i) screen.print_line(std::string(static_cast<std::size_t>(i * 2 % 70), 'x'));
+    screen.set_cursor_shape(CursorShape::underline);
+    screen.present();
+    EXPECT_EQ(terminal.writes.back(), std::string("\x1b[?25h") + row.underline);
+    std::string all;
+    for (const std::string& w : terminal.writes) all += w;
+    EXPECT_EQ(has_erase(all), row.erases);
+    EXPECT_EQ(all.find(" q") != std::string::npos, std::string_view(row.underline).ends_with(" q"))
+        << "DECSCUSR only where the entry sets shapes with it";
+  }
+}
+
+struct KeyRow {
+  const char* capability;
+  Key key;
+};
+
+// Every key string each entry lists is read as its key: what the terminal
+// sends in keypad transmit mode, which the program sets.
+TEST(TerminalProfile, TheKeysEachEntryListsAreDecoded) {
+  const KeyRow keys[] = {
+      {"kcuu1", Key::of_name(KeyName::up)},
+      {"kcud1", Key::of_name(KeyName::down)},
+      {"kcuf1", Key::of_name(KeyName::right)},
+      {"kcub1", Key::of_name(KeyName::left)},
+      {"khome", Key::of_name(KeyName::home)},
+      {"kend", Key::of_name(KeyName::end)},
+      {"kich1", Key::of_name(KeyName::insert)},
+      {"kdch1", Key::of_name(KeyName::del)},
+      {"kpp", Key::of_name(KeyName::page_up)},
+      {"knp", Key::of_name(KeyName::page_down)},
+      {"kf1", Key::of_name(KeyName::f1)},
+      {"kf2", Key::of_name(KeyName::f2)},
+      {"kf3", Key::of_name(KeyName::f3)},
+      {"kf4", Key::of_name(KeyName::f4)},
+      {"kf5", Key::of_name(KeyName::f5)},
+      {"kf6", Key::of_name(KeyName::f6)},
+      {"kf7", Key::of_name(KeyName::f7)},
+      {"kf8", Key::of_name(KeyName::f8)},
+      {"kf9", Key::of_name(KeyName::f9)},
+      {"kf10", Key::of_name(KeyName::f10)},
+      {"kf11", Key::of_name(KeyName::f11)},
+      {"kf12", Key::of_name(KeyName::f12)},
+      {"kent", Key::of_byte(0x0D)},
+      {"kbs", Key::of_byte(0x08)},
+  };
+  for (const char* term : {"xterm-256color", "screen", "tmux-256color", "linux", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(term);
+    const std::optional<TerminfoEntry> entry = TerminfoEntry::read(term);
+    ASSERT_TRUE(entry) << "not in the terminfo database";
+    const TerminalProfile profile = terminal_profile(term, false);
+    int listed = 0;
+    for (const KeyRow& k : keys) {
+      const std::optional<std::string> sent = entry->string(k.capability);
+      if (!sent) continue;  // screen and tmux have no kent, linux no kent
+      ++listed;
+      KeyDecoder decoder({.utf8 = true, .linux_console = profile.linux_console});
+      decoder.feed(*sent);
+      EXPECT_EQ(decoder.take_key(), k.key) << k.capability;
+      EXPECT_FALSE(decoder.has_key()) << k.capability;
+      EXPECT_FALSE(decoder.holding_escape()) << k.capability;
+    }
+    EXPECT_GE(listed, 23);
+  }
+}
+
+TEST(TerminfoEntry, AMissingEntryIsNoneAndParametersAreFilledIn) {
+  EXPECT_FALSE(TerminfoEntry::read("tvg-no-such-terminal"));
+  EXPECT_FALSE(TerminfoEntry::read(""));
+  const std::optional<TerminfoEntry> xterm = TerminfoEntry::read("xterm-256color");
+  ASSERT_TRUE(xterm);
+  EXPECT_TRUE(xterm->flag("bce"));
+  EXPECT_FALSE(xterm->flag("hc"));
+  EXPECT_EQ(xterm->with_numbers("cup", 4, 9), "\x1b[5;10H");
+  EXPECT_EQ(xterm->with_text("Cs", "red"), "\x1b]12;red\a");
+  EXPECT_FALSE(xterm->string("tvgnone"));
+  const std::optional<TerminfoEntry> screen = TerminfoEntry::read("screen");
+  ASSERT_TRUE(screen);
+  EXPECT_FALSE(screen->string("Ss")) << "an extended capability the entry lacks";
+  EXPECT_EQ(xterm->string("Se"), "\x1b[2 q") << "one entry's look-ups are not another's";
+}
+
+}  // namespace
+}  // namespace tvg
