@@ -1,19 +1,27 @@
-# Installs the build into a scratch prefix and checks that the program and its
-# manual page land where a user's PATH and MANPATH look for them.
+# Installs the build into a scratch prefix and checks that the program, its
+# compressed manual page and its copyright file land where a user's PATH,
+# MANPATH and the package tools look for them.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path bin/tvg share/man/man1/tvg.1)
+foreach(path bin/tvg share/man/man1/tvg.1.gz share/doc/tvg/copyright share/doc/tvg/changelog.gz)
   if(NOT EXISTS ${PREFIX}/${path})
     message(FATAL_ERROR "${path} was not installed")
   endif()
 endforeach()
-file(READ ${PREFIX}/share/man/man1/tvg.1 page)
-foreach(section "NAME" "EXIT STATUS" "FILES" "ENVIRONMENT" "LINE EDITOR")
+execute_process(COMMAND gzip -dc ${PREFIX}/share/man/man1/tvg.1.gz OUTPUT_VARIABLE page RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "the manual page does not decompress: ${result}")
+endif()
+foreach(section "NAME" "OPTIONS" "EXIT STATUS" "FILES" "ENVIRONMENT" "LINE EDITOR")
   string(FIND "${page}" ".SH ${section}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the manual page has no ${section} section")
   endif()
 endforeach()
+string(FIND "${page}" "@" at)
+if(NOT at EQUAL -1)
+  message(FATAL_ERROR "the manual page holds an unreplaced @VARIABLE@")
+endif()

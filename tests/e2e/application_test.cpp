@@ -92,7 +92,7 @@ TEST_F(Application, TypedWithEditingKeysAppendsTheRecordAndEnds) {
     stored.push_back(typed[i].second);
   }
 
-  auto row = [&](int field) { return prompt_row(q[field - 1].prompt, shown[field - 1]); };
+  auto row = [&shown](int field) { return prompt_row(kQuestions[field - 1].prompt, shown[field - 1]); };
   std::vector<std::string> lines = {kGeneralHeading, ""};
   for (int f = 1; f <= 6; ++f) lines.push_back(row(f));
   lines.insert(lines.end(), {"", kOtherHeading, ""});
@@ -110,8 +110,7 @@ TEST_F(Application, TypedWithEditingKeysAppendsTheRecordAndEnds) {
   EXPECT_TRUE(screen_shows(*s, lines)) << "nothing is shown after the closing prompt";
   EXPECT_EQ(s->cursor(), (CursorPos{24, 1}));
   EXPECT_TRUE(same_bytes(answer_file_record(stored), read_file(answer_file()).value_or("<no file>")));
-  ASSERT_TRUE(s->termios_after());
-  EXPECT_TRUE(same_terminal_attributes(s->termios_before(), *s->termios_after()));
+  EXPECT_TRUE(attributes_as_before(*s));
 }
 
 TEST_F(Application, AnswerFileThatCannotBeOpenedIsReportedBeforeAnyQuestion) {
@@ -131,8 +130,7 @@ TEST_F(Application, AnswerFileThatCannotBeOpenedIsReportedBeforeAnyQuestion) {
   for (int r = 6; r <= 25; ++r) EXPECT_EQ(s->row_text(r), "") << "row " << r;
   EXPECT_TRUE(std::filesystem::is_directory(answer_file()));
   EXPECT_TRUE(std::filesystem::is_empty(answer_file()));
-  ASSERT_TRUE(s->termios_after());
-  EXPECT_TRUE(same_terminal_attributes(s->termios_before(), *s->termios_after()));
+  EXPECT_TRUE(attributes_as_before(*s));
 }
 
 class BreakDuringQuestions : public Application, public ::testing::WithParamInterface<bool> {};

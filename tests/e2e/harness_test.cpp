@@ -129,15 +129,14 @@ TEST(PtyHarness, TerminalAttributesBeforeAndAfter) {
   {
     PtySession s(shell("true"));
     ASSERT_EQ(s.wait_for_exit(), ExitStatus::code(0));
-    ASSERT_TRUE(s.termios_after());
-    EXPECT_TRUE(same_terminal_attributes(s.termios_before(), *s.termios_after()));
+    EXPECT_TRUE(attributes_as_before(s));
     EXPECT_TRUE(s.termios_before().c_lflag & ECHO);
   }
   {
     PtySession s(shell("stty raw -echo"));
     ASSERT_EQ(s.wait_for_exit(), ExitStatus::code(0));
-    ASSERT_TRUE(s.termios_after());
-    auto result = same_terminal_attributes(s.termios_before(), *s.termios_after());
+    ASSERT_TRUE(s.termios_after().has_value());
+    auto result = attributes_as_before(s);
     EXPECT_FALSE(result);
     EXPECT_NE(std::string(result.message()).find("c_lflag"), std::string::npos) << result.message();
   }

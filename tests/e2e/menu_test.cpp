@@ -186,8 +186,7 @@ TEST_F(Menu, ChoiceThreeEndsQuietlyWithTheTerminalAsFound) {
   EXPECT_EQ(s->cursor_shape(), s->initial_cursor_shape());
   EXPECT_EQ(s->cursor_blink(), s->initial_cursor_blink());
   EXPECT_TRUE(s->pen_colours_default());
-  ASSERT_TRUE(s->termios_after());
-  EXPECT_TRUE(same_terminal_attributes(s->termios_before(), *s->termios_after()));
+  EXPECT_TRUE(attributes_as_before(*s));
 }
 
 TEST_F(Menu, KeysTypedDuringTheTuneAnswerTheFirstPrompt) {

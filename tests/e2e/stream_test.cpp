@@ -104,8 +104,7 @@ TEST_F(Stream, OutputRedirectedFromATerminal) {
     EXPECT_EQ(s.wait_for_exit(), ExitStatus::code(0)) << s.dump();
     const std::string out = s.stdout_bytes();
     EXPECT_TRUE(same_bytes(stream_menu(out) + kPromptBytes + c.after_prompt, out));
-    ASSERT_TRUE(s.termios_after());
-    EXPECT_TRUE(same_terminal_attributes(s.termios_before(), *s.termios_after()));
+    EXPECT_TRUE(attributes_as_before(s));
     EXPECT_TRUE(s.cursor_visible());
   }
 }

@@ -1,6 +1,7 @@
 // The pty session: openpty, the child on the slave as its controlling
 // terminal, and a pump thread that reads the master into libvterm under one
-// lock. The emulator answers no queries: what it would send back is dropped.
+// lock. The emulator's answers to queries (the cursor-style query, as xterm
+// answers it) go back to the program as terminal input.
 #include "support/pty_session.hpp"
 
 #include <fcntl.h>
@@ -73,7 +74,15 @@ struct VTermCallbacks {
     ++static_cast<PtySession*>(user)->bells_;
     return 1;
   }
-  static void drop_output(const char*, size_t, void*) {}
+  static void answer(const char* bytes, size_t length, void* user) {
+    const int master = static_cast<PtySession*>(user)->master_;
+    while (length > 0) {
+      const ssize_t n = ::write(master, bytes, length);
+      if (n <= 0) return;  // a full input queue: a terminal would lose it too
+      bytes += n;
+      length -= static_cast<size_t>(n);
+    }
+  }
 };
 
 namespace {
@@ -113,7 +122,7 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), cols_(o
 
   vterm_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vterm_, 1);
-  vterm_output_set_callback(vterm_, VTermCallbacks::drop_output, nullptr);
+  vterm_output_set_callback(vterm_, VTermCallbacks::answer, this);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -502,6 +511,12 @@ std::string PtySession::dump_locked() const {
       diff << " c_cc[" << i << "] " << int(expected.c_cc[i]) << " -> " << int(actual.c_cc[i]) << ";";
   if (diff.str().empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "terminal attributes differ:" << diff.str();
+}
+
+::testing::AssertionResult attributes_as_before(const PtySession& session) {
+  const std::optional<termios> after = session.termios_after();
+  if (!after) return ::testing::AssertionFailure() << "no attributes recorded at the program's end";
+  return same_terminal_attributes(session.termios_before(), *after);
 }
 
 }  // namespace tvg::test

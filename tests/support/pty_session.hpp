@@ -176,6 +176,9 @@ class PtySession {
 // Compares the four flag words and the control characters; the message
 // lists every field that differs.
 ::testing::AssertionResult same_terminal_attributes(const termios& expected, const termios& actual);
+// The program has ended and left the terminal's attributes as they were
+// when the session was made.
+::testing::AssertionResult attributes_as_before(const PtySession& session);
 
 // UTF-8 encoding of code points.
 std::string to_utf8(std::u32string_view text);
