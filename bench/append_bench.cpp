@@ -14,9 +14,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "platform/posix_file_system.hpp"
-#include "runtime/errors.hpp"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "platform/posix_file_system.hpp"
-#include "runtime/errors.hpp"
 
 namespace {
 

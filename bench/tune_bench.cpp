@@ -63,7 +63,7 @@ void cpu_share_of_a_run() {
     dup2(to_child[0], 0);
     dup2(from_child[1], 1);
     const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
+    if (null >= 0) dup2(null, 2);
     close(to_child[1]);
     close(from_child[0]);
     execl(TVG_BINARY, TVG_BINARY, static_cast<char*>(nullptr));

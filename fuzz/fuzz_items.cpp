@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "console/items.hpp"
 #include "fuzz_check.hpp"
-#include "runtime/errors.hpp"
 
 namespace {
 

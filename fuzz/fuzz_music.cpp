@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "fuzz_check.hpp"
-#include "runtime/errors.hpp"
 #include "tune/music_interpreter.hpp"
 #include "tune/note_queue.hpp"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/errors.hpp"
 #include "files/name_check.hpp"
 #include "fuzz_check.hpp"
-#include "runtime/errors.hpp"
 
 namespace {
 

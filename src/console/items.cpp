@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
+#include "base/upper_case.hpp"
 
 namespace tvg {
 namespace {
@@ -26,8 +27,6 @@ bool is_number_blank(char c) { return is_item_blank(c) || c == '\r'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::size_t skip_item_blanks(std::string_view line, std::size_t pos) {
   while (pos < line.size() && is_item_blank(line[pos])) ++pos;
   return pos;
@@ -36,7 +35,7 @@ std::size_t skip_item_blanks(std::string_view line, std::size_t pos) {
 // Value of a digit in the given radix, or -1.
 int digit_value(char c, int radix) {
   int v = -1;
-  c = upper(c);
+  c = upper_case(c);
   if (c >= '0' && c <= '9')
     v = c - '0';
   else if (c >= 'A' && c <= 'F')
@@ -48,7 +47,7 @@ int digit_value(char c, int radix) {
 // `digits_from` returns where the digits begin, 0 when this is no prefix.
 int radix_prefix(std::string_view line, std::size_t pos, std::size_t& digits_from) {
   if (pos + 1 >= line.size()) return 0;
-  const char next = upper(line[pos + 1]);
+  const char next = upper_case(line[pos + 1]);
   if (next == 'H') {
     digits_from = pos + 2;
     return 16;
@@ -138,7 +137,7 @@ NumberItem read_decimal_number(std::string_view line, std::size_t pos) {
 
   bool exponent = false;
   long exponent_value = 0;
-  if (const char c = upper(peek()); c == 'E' || c == 'D') {
+  if (const char c = upper_case(peek()); c == 'E' || c == 'D') {
     exponent = true;
     ++pos;
     bool exponent_negative = false;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "files/host_failures.hpp"
 #include "files/name_check.hpp"
-#include "runtime/errors.hpp"
 
 namespace tvg {
 namespace {

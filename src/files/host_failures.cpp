@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 namespace {

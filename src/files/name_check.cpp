@@ -9,7 +9,8 @@
 #include <iterator>
 #include <vector>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
+#include "base/upper_case.hpp"
 
 namespace tvg {
 namespace {
@@ -23,8 +24,6 @@ constexpr std::string_view kForbiddenBytes = "\"+,:;<=>[]|";
 constexpr char kCurrentDrive = 'C';
 constexpr std::size_t kNameLength = 8;
 constexpr std::size_t kExtensionLength = 3;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
@@ -48,7 +47,7 @@ class PathBuilder {
     if (c == '.') {
       add_dot();
     } else {
-      add_other(upper(c));
+      add_other(upper_case(c));
     }
   }
 
@@ -129,14 +128,14 @@ class PathBuilder {
 bool is_device_name(std::string_view name) {
   if (name.size() < 5 || name[4] != ':') return false;
   std::string head;
-  std::transform(name.begin(), name.begin() + 4, std::back_inserter(head), upper);
+  std::transform(name.begin(), name.begin() + 4, std::back_inserter(head), upper_case);
   return std::find(kDeviceNames.begin(), kDeviceNames.end(), head) != kDeviceNames.end();
 }
 
 std::string complete_path(std::string_view name) {
   char drive = kCurrentDrive;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = upper(name[0]);
+    drive = upper_case(name[0]);
     name.remove_prefix(2);
   }
   std::string prefix{drive, ':'};

@@ -98,7 +98,7 @@ void apply_from_handler() noexcept {
     const std::uint64_t length = slot.length.load();
     const std::uint64_t reach = slot.reach.load();
     const std::size_t count = slot.old_count.load();
-    char old_bytes[kCrashUndoBytes];
+    char old_bytes[kCrashUndoBytes] = {};
     for (std::size_t i = 0; i < count; ++i) old_bytes[i] = slot.old_bytes[i].load(std::memory_order_relaxed);
 
     struct stat status {};

@@ -10,9 +10,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/errors.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal.hpp"
-#include "base/errors.hpp"
 
 namespace tvg {
 

@@ -17,8 +17,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "base/errors.hpp"
 #include "platform/signals.hpp"
-#include "runtime/errors.hpp"
 
 namespace tvg {
 namespace {

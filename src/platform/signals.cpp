@@ -13,9 +13,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/errors.hpp"
 #include "platform/crash_undo.hpp"
 #include "platform/terminal_restore.hpp"
-#include "runtime/errors.hpp"
 
 namespace tvg {
 
@@ -25,6 +25,7 @@ std::atomic<int> wake_write_fd{-1};
 std::atomic<int> termination{0};
 std::atomic<bool> interrupt{false};
 std::atomic<bool> redraw{false};
+std::atomic<bool> resumed_after_stop{true};  // no stop of ours is under way
 std::atomic<bool> hub_installed{false};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
@@ -70,6 +71,7 @@ void on_recorded_signal(int signo) {
       // Back from a stop (ours or anyone's): raw mode again; the shell has
       // written over the screen, so it is drawn again.
       terminal_restore::take_back_from_handler();
+      resumed_after_stop.store(true);
       redraw.store(true);
       break;
     default: redraw.store(true); break;  // SIGWINCH
@@ -90,7 +92,16 @@ void on_stop_signal(int) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // this thread only: it is the one stopping
+  resumed_after_stop.store(false);
   (void)raise(SIGTSTP);  // stopped here until SIGCONT, whose handler takes the terminal back
+  // The kernel drops the stop of an orphaned process group (no parent in the
+  // session to resume it), and with it no SIGCONT comes: take the terminal
+  // back here, since nobody else will.
+  if (!resumed_after_stop.exchange(true)) {
+    terminal_restore::take_back_from_handler();
+    redraw.store(true);
+    wake_main_flow();
+  }
   struct sigaction again = action_for(Disposition::stop);
   sigaction(SIGTSTP, &again, nullptr);
   errno = saved_errno;

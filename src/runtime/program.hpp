@@ -6,11 +6,11 @@
 #include <chrono>
 #include <functional>
 
+#include "base/errors.hpp"
+#include "base/sites.hpp"
 #include "console/keys.hpp"
 #include "console/ports.hpp"
 #include "console/screen.hpp"
-#include "runtime/errors.hpp"
-#include "runtime/sites.hpp"
 
 namespace tvg {
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 #include "tune/note_values.hpp"
 
 namespace tvg {

@@ -2,7 +2,7 @@
 // The commands that call these readers are in music_interpreter.
 #include "tune/music_reader.hpp"
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 

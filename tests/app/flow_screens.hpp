@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/menu_texts.hpp"
-#include "runtime/sites.hpp"
+#include "base/sites.hpp"
 #include "tune/startup_tune_fixture.hpp"
 
 namespace tvg::test {

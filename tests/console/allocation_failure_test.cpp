@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "console/line_input.hpp"
 #include "console/console_fixture.hpp"
+#include "console/line_input.hpp"
 
 namespace {
 std::atomic<std::size_t> failing_size{0};
@@ -22,6 +22,11 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The array forms too: the library's default ones would pair a sanitizer's
+// allocation with the free above.
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tvg {
 namespace {

@@ -10,7 +10,7 @@
 #include <ostream>
 #include <string>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 namespace {
@@ -41,7 +41,7 @@ TEST_P(NumberLine, GivesItsValueErrorOrNoMatch) {
     const auto values = match_items(c.line, kNumber);
     switch (c.outcome) {
       case Outcome::value:
-        ASSERT_TRUE(values.has_value());
+        if (!values) FAIL() << "no match";
         EXPECT_EQ(std::get<float>(values->front()), c.value);
         break;
       case Outcome::no_match: EXPECT_FALSE(values.has_value()); break;
@@ -130,9 +130,7 @@ TEST_P(TextLine, GivesItsTextOrNoMatch) {
   const TextCase& c = GetParam();
   const auto values = match_items(c.line, kText);
   ASSERT_EQ(values.has_value(), c.matches);
-  if (c.matches) {
-    EXPECT_EQ(std::get<std::string>(values->front()), c.text);
-  }
+  if (values) EXPECT_EQ(std::get<std::string>(values->front()), c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MatchItems, SeparatesItemsByCommas) {
   constexpr ItemKind kinds[] = {ItemKind::number, ItemKind::text, ItemKind::number};
   const auto values = match_items(" 1 , \"a,b\" ,3 ", kinds);
-  ASSERT_TRUE(values.has_value());
+  if (!values) FAIL() << "no match";
   EXPECT_EQ(std::get<float>((*values)[0]), 1.0f);
   EXPECT_EQ(std::get<std::string>((*values)[1]), "a,b");
   EXPECT_EQ(std::get<float>((*values)[2]), 3.0f);

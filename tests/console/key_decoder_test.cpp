@@ -10,7 +10,7 @@
 
 namespace tvg {
 
-void PrintTo(const Key& key, std::ostream* os) {
+static void PrintTo(const Key& key, std::ostream* os) {
   switch (key.kind) {
     case Key::Kind::byte: *os << "byte 0x" << std::hex << int(key.byte) << std::dec; break;
     case Key::Kind::named: *os << "name " << int(key.name); break;

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "console/console_fixture.hpp"
 #include "base/errors.hpp"
+#include "console/console_fixture.hpp"
 
 namespace tvg {
 namespace {

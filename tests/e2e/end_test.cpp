@@ -14,8 +14,7 @@ namespace {
 class End : public TvgTest {
  protected:
   static void expect_terminal_restored(const PtySession& s) {
-    ASSERT_TRUE(s.termios_after());
-    EXPECT_TRUE(same_terminal_attributes(s.termios_before(), *s.termios_after()));
+    EXPECT_TRUE(attributes_as_before(s));
     EXPECT_TRUE(s.cursor_visible());
     EXPECT_EQ(s.cursor_shape(), s.initial_cursor_shape());
     EXPECT_TRUE(s.pen_colours_default());
@@ -86,10 +85,14 @@ TEST_F(End, InterruptSignalWhileALineIsReadBreaksAtOnce) {
 TEST_F(End, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   auto s = start();
   ASSERT_TRUE(wait_for_menu(*s));
+  // The program here leads a process group with no parent in its session,
+  // whose stop the kernel drops: it gives the terminal back (its own
+  // attributes, the cursor shown) and, since no SIGCONT may follow, takes it
+  // again at once. Under a shell the stop lasts until SIGCONT.
+  const std::size_t before = s->raw_output().size();
   s->signal(SIGTSTP);
-  EXPECT_TRUE(s->wait_for([&] { return same_terminal_attributes(s->termios_before(), s->termios_now()); },
-                          "the terminal's own attributes while stopped"));
-  EXPECT_TRUE(s->cursor_visible());
+  EXPECT_TRUE(s->wait_for([&] { return s->raw_output().find("\x1b[?25h", before) != std::string::npos; },
+                          "the terminal given back, the cursor shown"));
   s->signal(SIGCONT);
   ASSERT_TRUE(wait_for_raw_mode(*s));
   ASSERT_TRUE(wait_for_menu(*s));

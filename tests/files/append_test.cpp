@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
+#include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
-#include "runtime/errors.hpp"
 
 namespace tvg {
 namespace {
@@ -71,7 +71,7 @@ TEST(AppendPosition, ReadsOnlyTheLast128BytesOfALargeFile) {
   channels.print_line_to(1, "NEW");
   channels.close_all_files();
   const auto after = read_file(dir / "TVG.APP");
-  ASSERT_TRUE(after);
+  if (!after) FAIL() << "TVG.APP not readable";
   EXPECT_EQ(after->size(), (1u << 20) + 5);
   EXPECT_EQ(after->substr(1 << 20), "NEW\r\n");
 }

@@ -18,12 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/signals.hpp"
-#include "runtime/errors.hpp"
+#include "support/file_locks.hpp"
 
 namespace tvg {
 namespace {
@@ -31,7 +32,6 @@ namespace {
 using test::Call;
 using test::error_of;
 using test::FailingFileSystem;
-using test::lock_entries;
 using test::read_file;
 using test::TempDir;
 using test::write_file;
@@ -187,7 +187,7 @@ TEST(LockWait, ATerminationSignalEndsTheWaitAndLeavesTheFileUntouched) {
     ASSERT_NE(holder, -1);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     std::thread sender([&] {
-      if (test::wait_until([&] { return lock_entries(path).waiting == 1; })) ::kill(::getpid(), signo);
+      if (test::wait_until([&] { return test::file_locks(path).waiting == 1; })) ::kill(::getpid(), signo);
     });
     int ended_by = 0;
     try {
@@ -204,7 +204,7 @@ TEST(LockWait, ATerminationSignalEndsTheWaitAndLeavesTheFileUntouched) {
     // is held or waited for.
     ::close(holder);
     EXPECT_TRUE(test::wait_until([&] {
-      const auto entries = lock_entries(path);
+      const auto entries = test::file_locks(path);
       return entries.held == 0 && entries.waiting == 0;
     }));
     EXPECT_EQ(read_file(path), before);

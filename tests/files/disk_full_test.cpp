@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
-#include "runtime/errors.hpp"
 
 namespace tvg {
 namespace {

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg::test {
 
@@ -62,6 +62,7 @@ int run_in_child(const std::function<int()>& body, unsigned timeout_seconds) {
     } catch (const RuntimeError& error) {
       status = error.number;
     } catch (...) {
+      status = 250;  // anything else: the child's own failure
     }
     ::_exit(status);
   }
@@ -77,26 +78,6 @@ bool drop_root_in_child() {
   constexpr uid_t kNobody = 65534;
   return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 &&
          ::geteuid() == kNobody;
-}
-
-LockEntries lock_entries(const std::string& path) {
-  struct stat status {};
-  LockEntries entries;
-  if (::stat(path.c_str(), &status) != 0) return entries;
-  // Lines such as "1: FLOCK  ADVISORY  WRITE 4242 fe:00:1234 0 EOF", with
-  // "->" after the number for a waiting request.
-  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  while (std::getline(locks, line)) {
-    if (line.find(" FLOCK ") == std::string::npos || line.find(inode) == std::string::npos) continue;
-    if (line.find(" -> ") != std::string::npos) {
-      ++entries.waiting;
-    } else {
-      ++entries.held;
-    }
-  }
-  return entries;
 }
 
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg::test {
 
@@ -42,14 +42,6 @@ inline constexpr int kChildKilled = 1000;
 // In a child: become an unprivileged user if running as root, so that file
 // permissions apply. False if that is impossible.
 bool drop_root_in_child();
-
-// The flock locks on the file at `path` in /proc/locks: granted, and asked
-// for by a process that waits.
-struct LockEntries {
-  int held = 0;
-  int waiting = 0;
-};
-LockEntries lock_entries(const std::string& path);
 
 // Looks at `done` every millisecond until it holds or `timeout` passes.
 bool wait_until(const std::function<bool()>& done,

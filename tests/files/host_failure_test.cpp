@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
-#include "runtime/errors.hpp"
 
 namespace tvg {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 namespace tvg {
 namespace {

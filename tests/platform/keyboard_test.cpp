@@ -10,10 +10,10 @@
 #include <optional>
 #include <vector>
 
+#include "base/errors.hpp"
 #include "platform/pty_support.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal.hpp"
-#include "base/errors.hpp"
 
 namespace tvg {
 namespace {

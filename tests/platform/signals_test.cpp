@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "base/errors.hpp"
 #include "platform/pty_support.hpp"
 #include "platform/terminal.hpp"
-#include "base/errors.hpp"
 
 namespace tvg {
 namespace {

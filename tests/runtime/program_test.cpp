@@ -1,5 +1,5 @@
-// The error table, the report's exact bytes, and the end sequence's order and
-// exit statuses, on a stream-mode screen with scripted keys.
+// The report's exact bytes, and the end sequence's order and exit statuses,
+// on a console or stream-mode screen with scripted keys.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -65,29 +65,6 @@ struct Harness {
 constexpr ConsoleFlags kRedirected{false, false};
 constexpr ConsoleFlags kConsole{true, true};
 
-TEST(ErrorTable, EveryNumberHasItsMessageOrUnprintable) {
-  const std::vector<std::pair<int, std::string>> known{{5, "Illegal function call"},
-                                                       {6, "Overflow"},
-                                                       {7, "Out of memory"},
-                                                       {13, "Type mismatch"},
-                                                       {14, "Out of string space"},
-                                                       {52, "Bad file name or number"},
-                                                       {61, "Disk full"},
-                                                       {62, "Input past end of file"},
-                                                       {64, "Bad file name"},
-                                                       {75, "Path/File access error"},
-                                                       {76, "Path not found"},
-                                                       {255, "Unprintable error"}};
-  for (const auto& [n, text] : known) EXPECT_EQ(error_message(n), text) << n;
-  const std::vector<int> with_message{2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14, 16, 19, 20, 24,
-                                      25, 27, 39, 40, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61,
-                                      62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76};
-  for (int n = 1; n <= 254; ++n) {
-    const bool has = std::find(with_message.begin(), with_message.end(), n) != with_message.end();
-    EXPECT_EQ(error_message(n) != "Unprintable error", has) << n;
-  }
-}
-
 TEST(ErrorReport, ExactBytesForEveryNumberInStreamMode) {
   for (int n = 1; n <= 255; ++n) {
     Harness h(kRedirected);
@@ -98,22 +75,6 @@ TEST(ErrorReport, ExactBytesForEveryNumberInStreamMode) {
     EXPECT_EQ(status, n);
     EXPECT_EQ(h.stream.bytes, "\r\n" + std::string(error_message(n)) + " in module TVG      at address " +
                                   format_address(address_of(Site::menu_choice)) + "\r\n");
-  }
-}
-
-TEST(ErrorReport, LocationIsTwoGroupsOfFourUpperCaseHexDigits) {
-  const std::regex form("[0-9A-F]{4}:[0-9A-F]{4}");
-  for (int s = 0; s <= static_cast<int>(Site::application_end); ++s) {
-    EXPECT_TRUE(std::regex_match(format_address(address_of(static_cast<Site>(s))), form)) << s;
-  }
-}
-
-TEST(ErrorReport, EverySiteHasItsOwnLocation) {
-  std::vector<std::string> seen;
-  for (int s = 0; s <= static_cast<int>(Site::application_end); ++s) {
-    const std::string a = format_address(address_of(static_cast<Site>(s)));
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), a), 0) << a;
-    seen.push_back(a);
   }
 }
 

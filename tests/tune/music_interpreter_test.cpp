@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 #include "tune/music_interpreter.hpp"
 
 namespace tvg {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 #include "tune/clock_pacer.hpp"
 #include "tune/ports.hpp"
 #include "tune/tick_engine.hpp"

@@ -1,6 +1,6 @@
 // The location table: the flow's statements all lie in one code segment,
 // each at an offset of its own, as a compiled program would place them.
-#include "runtime/sites.hpp"
+#include "base/sites.hpp"
 
 #include <cstdio>
 

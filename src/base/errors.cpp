@@ -1,5 +1,5 @@
 // The error table: one row per numbered run-time error that has a message.
-#include "runtime/errors.hpp"
+#include "base/errors.hpp"
 
 #include <algorithm>
 #include <array>
