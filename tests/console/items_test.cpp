@@ -130,7 +130,9 @@ TEST_P(TextLine, GivesItsTextOrNoMatch) {
   const TextCase& c = GetParam();
   const auto values = match_items(c.line, kText);
   ASSERT_EQ(values.has_value(), c.matches);
-  if (values) EXPECT_EQ(std::get<std::string>(values->front()), c.text);
+  if (values) {
+    EXPECT_EQ(std::get<std::string>(values->front()), c.text);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

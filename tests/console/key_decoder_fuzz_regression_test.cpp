@@ -19,7 +19,9 @@ TEST(KeyDecoderFuzzRegression, OverlongCursorStyleNumberIsNoStyle) {
     EXPECT_FALSE(decoder.has_key()) << number;
     EXPECT_FALSE(decoder.expecting_cursor_style()) << number;
     const std::optional<int> style = decoder.take_cursor_style();
-    if (style) EXPECT_FALSE(*style >= 0 && *style <= 6) << number << " read as style " << *style;
+    if (style) {
+      EXPECT_FALSE(*style >= 0 && *style <= 6) << number << " read as style " << *style;
+    }
   }
 }
 
