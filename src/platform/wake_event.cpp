@@ -48,7 +48,7 @@ void WakeTimer::arm_at(std::uint64_t deadline_ns) noexcept {
   // A zero time would disarm it: the earliest time there is fires at once.
   if (deadline_ns == 0) at.it_value.tv_nsec = 1;
   // Fails only for a time out of range, which no tune reaches.
-  timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
+  (void)timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
 }
 
 }  // namespace tvg

@@ -10,7 +10,10 @@
 
 namespace tvg {
 
-static void PrintTo(const Key& key, std::ostream* os) {
+// In tvg itself, not in an unnamed namespace, so that GoogleTest finds it
+// by argument-dependent lookup.
+// NOLINTNEXTLINE(misc-use-internal-linkage,misc-use-anonymous-namespace)
+void PrintTo(const Key& key, std::ostream* os) {
   switch (key.kind) {
     case Key::Kind::byte: *os << "byte 0x" << std::hex << int(key.byte) << std::dec; break;
     case Key::Kind::named: *os << "name " << int(key.name); break;

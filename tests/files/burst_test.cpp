@@ -230,10 +230,10 @@ TEST(CrashInBurst, AFatalSignalUndoesTheBurstAndOneAfterTheCommitKeepsIt) {
     for (const auto& file : files) {
       for (bool after_commit : {false, true}) {
         SCOPED_TRACE(::testing::Message()
-                     << "signal " << signo << ", file of " << (file.before ? file.before->size() : 0)
+                     << "signal " << signo << ", file of " << file.before.value_or("").size()
                      << " bytes, line of " << file.line_length << (after_commit ? ", after the commit" : ""));
         TempDir dir;
-        if (file.before) write_file(dir / "TVG.APP", *file.before);
+        if (file.before) write_file(dir / "TVG.APP", file.before.value());
         const int last_write = file.line_length + 2 > 512 ? 2 : 1;
         const int status = test::run_in_child([&] {
           ::prctl(PR_SET_DUMPABLE, 0);  // no core file

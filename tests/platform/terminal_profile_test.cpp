@@ -172,7 +172,7 @@ TEST(TerminalProfile, TheKeysEachEntryListsAreDecoded) {
   for (const char* term : {"xterm-256color", "screen", "tmux-256color", "linux", "rxvt-unicode-256color"}) {
     SCOPED_TRACE(term);
     const std::optional<TerminfoEntry> entry = TerminfoEntry::read(term);
-    ASSERT_TRUE(entry) << "not in the terminfo database";
+    if (!entry) FAIL() << "not in the terminfo database";
     const TerminalProfile profile = terminal_profile(term, false);
     int listed = 0;
     for (const KeyRow& k : keys) {
@@ -193,14 +193,14 @@ TEST(TerminfoEntry, AMissingEntryIsNoneAndParametersAreFilledIn) {
   EXPECT_FALSE(TerminfoEntry::read("tvg-no-such-terminal"));
   EXPECT_FALSE(TerminfoEntry::read(""));
   const std::optional<TerminfoEntry> xterm = TerminfoEntry::read("xterm-256color");
-  ASSERT_TRUE(xterm);
+  if (!xterm) FAIL() << "xterm-256color not in the terminfo database";
   EXPECT_TRUE(xterm->flag("bce"));
   EXPECT_FALSE(xterm->flag("hc"));
   EXPECT_EQ(xterm->with_numbers("cup", 4, 9), "\x1b[5;10H");
   EXPECT_EQ(xterm->with_text("Cs", "red"), "\x1b]12;red\a");
   EXPECT_FALSE(xterm->string("tvgnone"));
   const std::optional<TerminfoEntry> screen = TerminfoEntry::read("screen");
-  ASSERT_TRUE(screen);
+  if (!screen) FAIL() << "screen not in the terminfo database";
   EXPECT_FALSE(screen->string("Ss")) << "an extended capability the entry lacks";
   EXPECT_EQ(xterm->string("Se"), "\x1b[2 q") << "one entry's look-ups are not another's";
 }
