@@ -233,7 +233,7 @@ TEST(CrashInBurst, AFatalSignalUndoesTheBurstAndOneAfterTheCommitKeepsIt) {
                      << "signal " << signo << ", file of " << file.before.value_or("").size()
                      << " bytes, line of " << file.line_length << (after_commit ? ", after the commit" : ""));
         TempDir dir;
-        if (file.before) write_file(dir / "TVG.APP", file.before.value());
+        if (const std::optional<std::string>& before = file.before) write_file(dir / "TVG.APP", *before);
         const int last_write = file.line_length + 2 > 512 ? 2 : 1;
         const int status = test::run_in_child([&] {
           ::prctl(PR_SET_DUMPABLE, 0);  // no core file
