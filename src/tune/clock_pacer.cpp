@@ -8,9 +8,7 @@
 namespace tvg {
 
 bool ClockPacer::begin(DeviceWaits& waits) {
-  // A takeover goes on from the tick heard last: what a lost device had
-  // rendered beyond it is kept, unheard, and passes in silence.
-  tick_zero_ns_ = waits.now_ns() - tick_start_ns(engine_.next_heard_tick());
+  tick_zero_ns_ = waits.now_ns() - tick_start_ns(engine_.next_tick());
   return true;
 }
 
