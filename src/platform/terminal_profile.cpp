@@ -20,8 +20,11 @@ bool starts_with_any(std::string_view term, std::initializer_list<std::string_vi
 // silent and the Linux console would misread it.
 bool answers_cursor_style_query(std::string_view term) { return starts_with_any(term, {"xterm", "vte"}); }
 
-// Terminals that take OSC 12 where their entry does not say so.
-bool sets_cursor_colour(std::string_view term) { return starts_with_any(term, {"xterm", "rxvt", "vte"}); }
+// Terminals that take OSC 12 where their entry does not say so (tmux's
+// entry has Cs in some releases of the database, not in others).
+bool sets_cursor_colour(std::string_view term) {
+  return starts_with_any(term, {"xterm", "rxvt", "vte", "tmux"});
+}
 
 std::string decscusr(int shape) { return "\x1b[" + std::to_string(shape) + " q"; }
 

@@ -197,7 +197,12 @@ TEST(TerminfoEntry, AMissingEntryIsNoneAndParametersAreFilledIn) {
   EXPECT_TRUE(xterm->flag("bce"));
   EXPECT_FALSE(xterm->flag("hc"));
   EXPECT_EQ(xterm->with_numbers("cup", 4, 9), "\x1b[5;10H");
-  EXPECT_EQ(xterm->with_text("Cs", "red"), "\x1b]12;red\a");
+  // Cs is in xterm-256color in some releases of the database only.
+  if (xterm->string("Cs")) {
+    EXPECT_EQ(xterm->with_text("Cs", "red"), "\x1b]12;red\a");
+  } else {
+    EXPECT_FALSE(xterm->with_text("Cs", "red"));
+  }
   EXPECT_FALSE(xterm->string("tvgnone"));
   const std::optional<TerminfoEntry> screen = TerminfoEntry::read("screen");
   if (!screen) FAIL() << "screen not in the terminfo database";
