@@ -80,9 +80,16 @@ std::optional<std::string> TerminfoEntry::with_numbers(const char* name, int fir
 std::optional<std::string> TerminfoEntry::with_text(const char* name, const char* text) const {
   const char* s = raw_string(name);
   if (s == nullptr) return std::nullopt;
-  const char* filled = tiparm(s, text);
-  if (filled == nullptr) return std::nullopt;
-  return std::string(filled);
+  if (const char* filled = tiparm(s, text)) return std::string(filled);
+  // Newer libtinfo refuses a text parameter for a capability it does not
+  // know to take one (Cs), unless asked through tiparm_s, which older ones
+  // lack. The only form such a capability takes here is "%p1%s".
+  std::string filled(s);
+  const std::string::size_type at = filled.find("%p1%s");
+  if (at == std::string::npos || filled.find('%', at + 5) != std::string::npos || filled.find('%') != at) {
+    return std::nullopt;
+  }
+  return filled.replace(at, 5, text);
 }
 
 }  // namespace tvg
