@@ -16,6 +16,7 @@
 
 #include "base/errors.hpp"
 #include "files/channels.hpp"
+#include "files/forwarding_file_system.hpp"
 #include "platform/posix_file_system.hpp"
 
 namespace {
@@ -23,42 +24,16 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Passes every call through, counting the bytes read.
-class CountingFileSystem final : public tvg::FileSystem {
+class CountingFileSystem final : public tvg::ForwardingFileSystem {
  public:
-  explicit CountingFileSystem(tvg::FileSystem& real) : real_(real) {}
+  explicit CountingFileSystem(tvg::FileSystem& real) : ForwardingFileSystem(real) {}
   std::uint64_t bytes_read = 0;
 
-  tvg::HostResult<tvg::FileHandle> open_read_write(std::string_view path) override {
-    return real_.open_read_write(path);
-  }
-  tvg::HostResult<tvg::FileHandle> open_write_only(std::string_view path) override {
-    return real_.open_write_only(path);
-  }
-  int create(std::string_view path) override { return real_.create(path); }
-  tvg::HostResult<tvg::FileInfo> stat(tvg::FileHandle handle) override { return real_.stat(handle); }
   tvg::HostResult<std::size_t> read(tvg::FileHandle handle, std::span<char> into) override {
-    auto result = real_.read(handle, into);
+    auto result = inner().read(handle, into);
     bytes_read += result.value;
     return result;
   }
-  tvg::HostResult<std::size_t> write(tvg::FileHandle handle, std::span<const char> bytes) override {
-    return real_.write(handle, bytes);
-  }
-  int seek(tvg::FileHandle handle, std::uint64_t offset) override { return real_.seek(handle, offset); }
-  int sync(tvg::FileHandle handle) override { return real_.sync(handle); }
-  int truncate(tvg::FileHandle handle, std::uint64_t length) override {
-    return real_.truncate(handle, length);
-  }
-  int close(tvg::FileHandle handle) override { return real_.close(handle); }
-  int lock(tvg::FileHandle handle) override { return real_.lock(handle); }
-  int unlock(tvg::FileHandle handle) override { return real_.unlock(handle); }
-  void arm_crash_undo(tvg::FileHandle handle, const tvg::CrashUndo& undo) override {
-    real_.arm_crash_undo(handle, undo);
-  }
-  void disarm_crash_undo(tvg::FileHandle handle) override { real_.disarm_crash_undo(handle); }
-
- private:
-  tvg::FileSystem& real_;
 };
 
 struct Figures {

@@ -22,6 +22,7 @@
 
 #include "base/errors.hpp"
 #include "files/channels.hpp"
+#include "files/forwarding_file_system.hpp"
 #include "platform/posix_file_system.hpp"
 
 namespace {
@@ -31,60 +32,37 @@ using Clock = std::chrono::steady_clock;
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // Passes every call through, adding up the time of the burst's own calls.
-class TimingFileSystem final : public tvg::FileSystem {
+class TimingFileSystem final : public tvg::ForwardingFileSystem {
  public:
-  explicit TimingFileSystem(tvg::FileSystem& real) : real_(real) {}
+  explicit TimingFileSystem(tvg::FileSystem& real) : ForwardingFileSystem(real) {}
   Clock::duration lock_time{};
   Clock::duration write_time{};
   Clock::duration sync_time{};
 
-  tvg::HostResult<tvg::FileHandle> open_read_write(std::string_view path) override {
-    return real_.open_read_write(path);
-  }
-  tvg::HostResult<tvg::FileHandle> open_write_only(std::string_view path) override {
-    return real_.open_write_only(path);
-  }
-  int create(std::string_view path) override { return real_.create(path); }
-  tvg::HostResult<tvg::FileInfo> stat(tvg::FileHandle handle) override { return real_.stat(handle); }
-  tvg::HostResult<std::size_t> read(tvg::FileHandle handle, std::span<char> into) override {
-    return real_.read(handle, into);
-  }
   tvg::HostResult<std::size_t> write(tvg::FileHandle handle, std::span<const char> bytes) override {
     const auto start = Clock::now();
-    auto result = real_.write(handle, bytes);
+    auto result = inner().write(handle, bytes);
     write_time += Clock::now() - start;
     return result;
   }
-  int seek(tvg::FileHandle handle, std::uint64_t offset) override { return real_.seek(handle, offset); }
   int sync(tvg::FileHandle handle) override {
     const auto start = Clock::now();
-    const int error = real_.sync(handle);
+    const int error = inner().sync(handle);
     sync_time += Clock::now() - start;
     return error;
   }
-  int truncate(tvg::FileHandle handle, std::uint64_t length) override {
-    return real_.truncate(handle, length);
-  }
-  int close(tvg::FileHandle handle) override { return real_.close(handle); }
   int lock(tvg::FileHandle handle) override {
     const auto start = Clock::now();
-    const int error = real_.lock(handle);
+    const int error = inner().lock(handle);
     lock_time += Clock::now() - start;
     return error;
   }
   int unlock(tvg::FileHandle handle) override {
     const auto start = Clock::now();
-    const int error = real_.unlock(handle);
+    const int error = inner().unlock(handle);
     lock_time += Clock::now() - start;
     return error;
   }
-  void arm_crash_undo(tvg::FileHandle handle, const tvg::CrashUndo& undo) override {
-    real_.arm_crash_undo(handle, undo);
-  }
-  void disarm_crash_undo(tvg::FileHandle handle) override { real_.disarm_crash_undo(handle); }
-
- private:
-  tvg::FileSystem& real_;
 };
 
 // The 23 lines of an application with 40-character answers, then the commit.

@@ -27,6 +27,7 @@
 #include "console/line_input.hpp"
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
+#include "files/forwarding_file_system.hpp"
 #include "platform/posix_file_system.hpp"
 #include "runtime/program.hpp"
 #include "tune/player_fixtures.hpp"
@@ -215,45 +216,29 @@ class ScriptedKeys final : public KeySource {
 
 // Logs the answer file's opens, syncs and closes; a sync also keeps what
 // the file held on disk at that moment.
-class WatchedFileSystem final : public FileSystem {
+class WatchedFileSystem final : public ForwardingFileSystem {
  public:
   WatchedFileSystem(FileSystem& real, EventLog& log, std::filesystem::path answer_file)
-      : real_(real), log_(log), answer_file_(std::move(answer_file)) {}
+      : ForwardingFileSystem(real), log_(log), answer_file_(std::move(answer_file)) {}
 
   HostResult<FileHandle> open_read_write(std::string_view path) override {
-    return opened(real_.open_read_write(path), path);
+    return opened(inner().open_read_write(path), path);
   }
   HostResult<FileHandle> open_write_only(std::string_view path) override {
-    return opened(real_.open_write_only(path), path);
+    return opened(inner().open_write_only(path), path);
   }
-  int create(std::string_view path) override { return real_.create(path); }
-  HostResult<FileInfo> stat(FileHandle handle) override { return real_.stat(handle); }
-  HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override {
-    return real_.read(handle, into);
-  }
-  HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override {
-    return real_.write(handle, bytes);
-  }
-  int seek(FileHandle handle, std::uint64_t offset) override { return real_.seek(handle, offset); }
   int sync(FileHandle handle) override {
-    const int error = real_.sync(handle);
+    const int error = inner().sync(handle);
     if (error == 0) {
       log_.add("file synced");
       synced_.push_back(file_bytes(answer_file_).value_or("(no file)"));
     }
     return error;
   }
-  int truncate(FileHandle handle, std::uint64_t length) override { return real_.truncate(handle, length); }
   int close(FileHandle handle) override {
     log_.add("file closed");
-    return real_.close(handle);
+    return inner().close(handle);
   }
-  int lock(FileHandle handle) override { return real_.lock(handle); }
-  int unlock(FileHandle handle) override { return real_.unlock(handle); }
-  void arm_crash_undo(FileHandle handle, const CrashUndo& undo) override {
-    real_.arm_crash_undo(handle, undo);
-  }
-  void disarm_crash_undo(FileHandle handle) override { real_.disarm_crash_undo(handle); }
 
   // The file's bytes at each successful sync.
   const std::vector<std::string>& synced() const { return synced_; }
@@ -264,7 +249,6 @@ class WatchedFileSystem final : public FileSystem {
     return result;
   }
 
-  FileSystem& real_;
   EventLog& log_;
   std::filesystem::path answer_file_;
   std::vector<std::string> synced_;

@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "files/file_system.hpp"
+#include "files/forwarding_file_system.hpp"
 
 namespace tvg::test {
 
@@ -40,69 +40,65 @@ struct Injection {
   int signal = 0;  // not 0: the call succeeds, then this signal is raised
 };
 
-class FailingFileSystem final : public FileSystem {
+class FailingFileSystem final : public ForwardingFileSystem {
  public:
   FailingFileSystem(FileSystem& real, std::vector<Injection> injections)
-      : real_(real), injections_(std::move(injections)) {}
+      : ForwardingFileSystem(real), injections_(std::move(injections)) {}
 
   HostResult<FileHandle> open_read_write(std::string_view path) override {
     if (const auto* injected = next(Call::open_read_write)) return {.value = -1, .error = injected->error};
-    return real_.open_read_write(path);
+    return inner().open_read_write(path);
   }
   HostResult<FileHandle> open_write_only(std::string_view path) override {
     if (const auto* injected = next(Call::open_write_only)) return {.value = -1, .error = injected->error};
-    return real_.open_write_only(path);
+    return inner().open_write_only(path);
   }
   int create(std::string_view path) override {
     if (const auto* injected = next(Call::create)) return injected->error;
-    return real_.create(path);
+    return inner().create(path);
   }
   HostResult<FileInfo> stat(FileHandle handle) override {
     if (const auto* injected = next(Call::stat)) return {.value = {}, .error = injected->error};
-    return real_.stat(handle);
+    return inner().stat(handle);
   }
   HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override {
     if (const auto* injected = next(Call::read)) return {.value = 0, .error = injected->error};
-    return real_.read(handle, into);
+    return inner().read(handle, into);
   }
   HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override {
     if (const auto* injected = next(Call::write)) {
-      if (injected->signal != 0) return crash_after(real_.write(handle, bytes), injected->signal);
+      if (injected->signal != 0) return crash_after(inner().write(handle, bytes), injected->signal);
       if (!injected->write_stores_half) return {.value = 0, .error = injected->error};
-      auto stored = real_.write(handle, bytes.first(bytes.size() / 2));
+      auto stored = inner().write(handle, bytes.first(bytes.size() / 2));
       return {.value = stored.value, .error = injected->error};
     }
-    return real_.write(handle, bytes);
+    return inner().write(handle, bytes);
   }
   int seek(FileHandle handle, std::uint64_t offset) override {
     if (const auto* injected = next(Call::seek)) return injected->error;
-    return real_.seek(handle, offset);
+    return inner().seek(handle, offset);
   }
   int sync(FileHandle handle) override {
     if (const auto* injected = next(Call::sync)) return injected->error;
-    return real_.sync(handle);
+    return inner().sync(handle);
   }
   int truncate(FileHandle handle, std::uint64_t length) override {
     if (const auto* injected = next(Call::truncate)) return injected->error;
-    return real_.truncate(handle, length);
+    return inner().truncate(handle, length);
   }
   int close(FileHandle handle) override {
-    const int error = real_.close(handle);
+    const int error = inner().close(handle);
     if (const auto* injected = next(Call::close)) return injected->error;
     return error;
   }
   int lock(FileHandle handle) override {
     if (const auto* injected = next(Call::lock)) return injected->error;
-    return real_.lock(handle);
+    return inner().lock(handle);
   }
   int unlock(FileHandle handle) override {
     if (const auto* injected = next(Call::unlock)) return injected->error;
-    return real_.unlock(handle);
+    return inner().unlock(handle);
   }
-  void arm_crash_undo(FileHandle handle, const CrashUndo& undo) override {
-    real_.arm_crash_undo(handle, undo);
-  }
-  void disarm_crash_undo(FileHandle handle) override { real_.disarm_crash_undo(handle); }
 
  private:
   template <typename Result>
@@ -119,7 +115,6 @@ class FailingFileSystem final : public FileSystem {
     return nullptr;
   }
 
-  FileSystem& real_;
   std::vector<Injection> injections_;
   std::map<Call, int> counts_;
 };
