@@ -41,41 +41,29 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+// An ALSA PCM of the file plugin: every sample written to `wav`, the null
+// device behind it.
+std::string file_capture_pcm(const std::string& name, const std::filesystem::path& wav) {
+  return "pcm." + name + " {\n  type file\n  slave.pcm \"null\"\n  file \"" + wav.string() +
+         "\"\n  format \"wav\"\n}\n";
+}
+
+}  // namespace
+
 std::filesystem::path write_wav_capture_config(const std::filesystem::path& dir,
                                                const std::filesystem::path& wav) {
   auto config = dir / "capture.conf";
-  write_file(config,
-             "</usr/share/alsa/alsa.conf>\n"
-             "pcm.!default {\n"
-             "  type file\n"
-             "  slave.pcm \"null\"\n"
-             "  file \"" +
-                 wav.string() +
-                 "\"\n"
-                 "  format \"wav\"\n"
-                 "}\n");
+  write_file(config, "</usr/share/alsa/alsa.conf>\n" + file_capture_pcm("!default", wav));
   return config;
 }
 
 std::filesystem::path write_named_capture_config(const std::filesystem::path& dir,
                                                  const std::filesystem::path& wav, const std::string& name) {
   auto config = dir / "named.conf";
-  write_file(config,
-             "</usr/share/alsa/alsa.conf>\n"
-             "pcm.!default {\n"
-             "  type hw\n"
-             "  card \"NoSuchCard\"\n"
-             "}\n"
-             "pcm." +
-                 name +
-                 " {\n"
-                 "  type file\n"
-                 "  slave.pcm \"null\"\n"
-                 "  file \"" +
-                 wav.string() +
-                 "\"\n"
-                 "  format \"wav\"\n"
-                 "}\n");
+  write_file(config, "</usr/share/alsa/alsa.conf>\npcm.!default {\n  type hw\n  card \"NoSuchCard\"\n}\n" +
+                         file_capture_pcm(name, wav));
   return config;
 }
 
