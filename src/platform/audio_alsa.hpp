@@ -23,7 +23,7 @@ namespace tvg {
 class AlsaToneOutput final : public ToneOutput {
  public:
   // Opens the PCM device (ALSA's name, "default" unless the user chose
-  // another) for 16-bit mono with a buffer of at most 20 ms; nullptr when
+  // another) for 16-bit mono with a buffer of at most 100 ms; nullptr when
   // that fails. The sound library's own diagnostics are
   // silenced for the rest of the run, so none reaches the terminal.
   static std::unique_ptr<AlsaToneOutput> open(NoteQueue& queue, const std::string& device = "default");
@@ -53,16 +53,25 @@ class AlsaToneOutput final : public ToneOutput {
     std::uint32_t buffer() const { return buffer_; }
 
    private:
-    // False when the device is lost for good.
-    bool write_block(const std::int16_t* samples, std::size_t count, const DeviceWaits& waits);
     bool recover(long error);
+    // Lets the engine hear up to where the device got, and reports it lost;
+    // it is never touched again.
+    bool lost(std::uint64_t now_ns, bool stalled);
+    std::uint64_t frames_ns(std::uint64_t frames) const;
 
+    TickEngine& engine_;
     _snd_pcm* pcm_;
     std::uint32_t rate_;
     std::uint32_t period_;
     std::uint32_t buffer_;
     SquareWaveRenderer renderer_;
     std::vector<std::int16_t> block_;
+    std::size_t pending_ = 0;  // samples at the end of block_ not yet written
+    std::uint64_t written_ = 0;
+    // The sample being heard, and when it last moved.
+    std::uint64_t heard_sample_ = 0;
+    std::uint64_t progress_ns_ = 0;
+    bool abandoned_ = false;
   };
 
   AlsaToneOutput(NoteQueue& queue, _snd_pcm* pcm, std::uint32_t rate, std::uint32_t period,

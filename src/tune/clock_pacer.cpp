@@ -8,7 +8,9 @@
 namespace tvg {
 
 bool ClockPacer::begin(DeviceWaits& waits) {
-  tick_zero_ns_ = waits.now_ns() - tick_start_ns(engine_.next_tick());
+  // A takeover goes on from the tick heard last: what a lost device had
+  // rendered beyond it is kept, unheard, and passes in silence.
+  tick_zero_ns_ = waits.now_ns() - tick_start_ns(engine_.next_heard_tick());
   return true;
 }
 

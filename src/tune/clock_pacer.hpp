@@ -14,6 +14,7 @@ class ClockPacer final : public ToneDevice {
  public:
   explicit ClockPacer(TickEngine& engine) : engine_(engine) {}
 
+  // The engine's next heard tick begins now.
   bool begin(DeviceWaits& waits) override;
   // Runs the ticks the clock has reached, then sleeps until the next change.
   bool play(DeviceWaits& waits) override;

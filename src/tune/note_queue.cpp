@@ -40,7 +40,12 @@ void NoteQueue::start_playback() {
   if (busy_.compare_exchange_strong(idle, true)) wake_consumer();
 }
 
-bool NoteQueue::completion_reached() const { return waiting_count() <= 1 && remaining_.load() <= 1; }
+bool NoteQueue::completion_reached() const {
+  // The waiting count first: a take raises the unheard count before it
+  // lowers the waiting one, so the sum is never seen too small.
+  const std::uint32_t waiting = waiting_count();
+  return waiting + taken_unheard_.load() <= 1 && remaining_.load() <= 1;
+}
 
 bool NoteQueue::music_busy() const { return busy_.load(); }
 
@@ -73,7 +78,10 @@ std::optional<NoteEntry> NoteQueue::take_entry() {
   const bool was_full = (tail + kIndexModulus - head) % kIndexModulus == kCapacity;
   const NoteEntry entry = slots_[head % kCapacity];
   head_.store((head + 1) % kIndexModulus);
-  if (entry.kind == EntryKind::sounding) tail_and_waiting_.fetch_sub(kOneWaiting);
+  if (entry.kind == EntryKind::sounding) {
+    taken_unheard_.fetch_add(1);
+    tail_and_waiting_.fetch_sub(kOneWaiting);
+  }
   if (was_full) wake_main();
   return entry;
 }
@@ -102,6 +110,7 @@ void NoteQueue::complete_stop(std::uint32_t generation) {
   const std::uint32_t tail = tail_of(tail_and_waiting_.load());
   head_.store(tail);
   tail_and_waiting_.store(tail);
+  taken_unheard_.store(0);
   remaining_.store(0);
   busy_.store(false);
   stop_ack_.store(generation);

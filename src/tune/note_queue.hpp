@@ -42,8 +42,8 @@ class NoteQueue {
   bool append_entry(EntryKind kind, std::uint16_t duration, std::uint16_t divisor);
   // Sets the busy state and wakes the consumer; nothing when already busy.
   void start_playback();
-  // At most one sounding entry still to begin and at most one tick left of
-  // the entry now sounding.
+  // At most one sounding entry still to be heard to begin and at most one
+  // tick left of the entry now heard.
   bool completion_reached() const;
   bool music_busy() const;
   bool full() const { return size() == kCapacity; }
@@ -72,8 +72,12 @@ class NoteQueue {
   void detach_consumer() { consumer_.store(nullptr); }
 
   // Takes the first entry off the queue (the waiting count drops for a
-  // sounding entry); wakes the main flow when this made room in a full queue.
+  // sounding entry, which counts as taken but unheard until
+  // note_heard_start); wakes the main flow when this made room in a full
+  // queue.
   std::optional<NoteEntry> take_entry();
+  // A sounding entry taken earlier is now heard to begin.
+  void note_heard_start() { taken_unheard_.fetch_sub(1); }
   void set_remaining_ticks(std::uint32_t ticks) { remaining_.store(ticks); }
   // The tick handler found the queue empty: clears the busy state unless an
   // entry arrived meanwhile. Returns true when playback really stopped.
@@ -101,6 +105,9 @@ class NoteQueue {
   std::atomic<std::uint64_t> tail_and_waiting_{0};
   std::atomic<std::uint32_t> head_{0};
   std::atomic<std::uint32_t> remaining_{0};
+  // Sounding entries rendered but not yet heard to begin: to the main flow
+  // they still wait.
+  std::atomic<std::uint32_t> taken_unheard_{0};
   std::atomic<bool> busy_{false};
   Waker* const main_flow_ = nullptr;
   std::atomic<Waker*> consumer_{nullptr};

@@ -4,6 +4,7 @@
 #include "tune/square_wave.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "tune/tick_time.hpp"
 
@@ -23,7 +24,7 @@ void SquareWaveRenderer::begin() {
 }
 
 std::uint64_t SquareWaveRenderer::samples_to_next_change() const {
-  const std::uint64_t change = first_sample_of_tick(engine_.next_change_tick(), rate_);
+  const std::uint64_t change = first_sample_of_tick(engine_.next_render_change_tick(), rate_);
   return change > sample_ ? change - sample_ : 0;
 }
 
@@ -49,11 +50,19 @@ void SquareWaveRenderer::emit(std::span<std::int16_t> out) {
 
 std::size_t SquareWaveRenderer::render(std::span<std::int16_t> out) {
   std::size_t done = 0;
+  // Samples before the queue ran dry in this call; once it has, the rest is
+  // silence, still in step with the ticks, until an entry comes or the end
+  // of the playback is heard.
+  std::optional<std::size_t> sounded;
+  if (engine_.rendered_dry()) sounded = 0;
   while (done < out.size() && engine_.playing()) {
-    const std::uint64_t change_tick = engine_.next_change_tick();
+    const std::uint64_t change_tick = engine_.next_render_change_tick();
     const std::uint64_t change_sample = first_sample_of_tick(change_tick, rate_);
     if (change_sample <= sample_) {
-      engine_.advance_to(change_tick);
+      engine_.render_to(change_tick);
+      if (engine_.next_tick() <= change_tick) break;  // more unheard than any buffer holds
+      if (engine_.rendered_dry() && !sounded) sounded = done;
+      if (!engine_.rendered_dry()) sounded.reset();
       continue;
     }
     const auto run =
@@ -63,7 +72,7 @@ std::size_t SquareWaveRenderer::render(std::span<std::int16_t> out) {
     sample_ += run;
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), std::int16_t{0});
-  return done;
+  return sounded.value_or(done);
 }
 
 }  // namespace tvg

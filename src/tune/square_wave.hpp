@@ -18,9 +18,9 @@ class SquareWaveRenderer {
 
   // A new playback: its sample 0 is the first sample of tick 0.
   void begin();
-  // Fills `out` with the next samples. Samples after the end of the
-  // playback are 0. Returns how many samples came before that end
-  // (out.size() while the playback goes on).
+  // Fills `out` with the next samples. Samples after the queue ran dry are
+  // 0. Returns how many samples came before that (out.size() while entries
+  // keep coming).
   std::size_t render(std::span<std::int16_t> out);
 
   // Samples rendered since begin().

@@ -1,7 +1,10 @@
 // The tick handler: one count-down per tick, one entry taken at the tick that
-// ends the previous one. The queue it empties is note_queue; turning ticks
-// into samples is square_wave's, into clock time the silent output's.
+// ends the previous one, kept in a ring of starts until that tick is heard.
+// The queue it empties is note_queue; turning ticks into samples is
+// square_wave's, into clock time the clock pacer's.
 #include "tune/tick_engine.hpp"
+
+#include <algorithm>
 
 namespace tvg {
 
@@ -11,65 +14,125 @@ bool TickEngine::service_stop() {
   // Without a consumer thread the main flow has emptied the queue itself.
   if (queue_.stop_acknowledged() != generation) queue_.complete_stop(generation);
   serviced_stop_ = generation;
-  playing_ = false;
-  remaining_ = 0;
-  divisor_ = kSilentDivisor;
-  completion_held_ = false;
+  end_playback();
   return true;
 }
 
 bool TickEngine::begin_if_started() {
   if (playing_ || !queue_.music_busy()) return false;
+  end_playback();
   playing_ = true;
   next_tick_ = 0;
-  remaining_ = 0;
-  divisor_ = kSilentDivisor;
-  completion_held_ = false;
+  next_heard_tick_ = 0;
   return true;
 }
 
-void TickEngine::advance_to(std::uint64_t tick) {
-  while (playing_ && next_tick_ <= tick) run_tick();
+void TickEngine::end_playback() {
+  playing_ = false;
+  remaining_ = 0;
+  divisor_ = kSilentDivisor;
+  dry_since_.reset();
+  first_unheard_ = 0;
+  unheard_count_ = 0;
+  unheard_sounding_ = 0;
+  heard_entry_.reset();
+  completion_held_ = false;
+}
+
+void TickEngine::render_to(std::uint64_t tick) {
+  while (playing_ && next_tick_ <= tick && unheard_count_ < kMaxUnheard) render_tick();
+}
+
+std::uint64_t TickEngine::next_render_change_tick() const {
+  if (!playing_ || next_tick_ == 0 || remaining_ == 0) return next_tick_;
+  return next_tick_ - 1 + remaining_;
+}
+
+std::uint64_t TickEngine::next_heard_change_tick() const {
+  std::uint64_t change = UINT64_MAX;
+  if (unheard_count_ != 0) change = unheard_[first_unheard_].tick;
+  if (heard_entry_) {
+    const std::uint64_t end = heard_entry_->tick + heard_entry_->duration;
+    // The count reaching 1 matters only when at most one sounding entry is
+    // still to be heard; the main flow can only add to that meanwhile.
+    const bool rule_may_hold = queue_.waiting_count() + unheard_sounding_ <= 1;
+    if (rule_may_hold && end - 1 >= next_heard_tick_) {
+      change = std::min(change, end - 1);
+    } else if (end >= next_heard_tick_) {
+      change = std::min(change, end);
+    }
+  }
+  if (dry_since_) change = std::min(change, std::max(*dry_since_, next_heard_tick_));
+  return std::max(change == UINT64_MAX ? next_heard_tick_ : change, next_heard_tick_);
 }
 
 std::uint64_t TickEngine::next_change_tick() const {
-  if (!playing_ || next_tick_ == 0 || remaining_ == 0) return next_tick_;
-  const std::uint64_t last = next_tick_ - 1;
-  // The count reaching 1 matters only when at most one sounding entry waits;
-  // the main flow can only add to the waiting count meanwhile.
-  if (remaining_ >= 2 && queue_.waiting_count() <= 1) return last + remaining_ - 1;
-  return last + remaining_;
+  if (!playing_) return next_tick_;
+  return std::min(next_render_change_tick(), next_heard_change_tick());
 }
 
-void TickEngine::run_tick() {
+void TickEngine::render_tick() {
   if (remaining_ != 0) {
     --remaining_;
     if (remaining_ != 0) {
-      finish_tick();
+      ++next_tick_;
       return;
     }
   }
-  auto entry = queue_.take_entry();
-  if (!entry && !queue_.try_finish_playback()) entry = queue_.take_entry();
+  const auto entry = queue_.take_entry();
   if (!entry) {
-    playing_ = false;
-    remaining_ = 0;
+    if (!dry_since_) dry_since_ = next_tick_;
     divisor_ = kSilentDivisor;
-    completion_held_ = false;
     ++next_tick_;
     return;
   }
+  dry_since_.reset();
   remaining_ = entry->duration;
   divisor_ = entry->divisor;
-  finish_tick();
+  const bool sounding = entry->kind == EntryKind::sounding;
+  unheard_[(first_unheard_ + unheard_count_) % kMaxUnheard] = Start{next_tick_, entry->duration, sounding};
+  ++unheard_count_;
+  if (sounding) ++unheard_sounding_;
+  ++next_tick_;
 }
 
-void TickEngine::finish_tick() {
-  queue_.set_remaining_ticks(remaining_);
-  const bool holds = queue_.waiting_count() <= 1 && remaining_ <= 1;
+void TickEngine::hear_to(std::uint64_t tick) {
+  if (next_tick_ == 0) return;
+  tick = std::min(tick, next_tick_ - 1);
+  while (playing_ && next_heard_tick_ <= tick) hear_tick(next_heard_tick_++);
+}
+
+void TickEngine::hear_tick(std::uint64_t tick) {
+  while (unheard_count_ != 0 && unheard_[first_unheard_].tick <= tick) {
+    heard_entry_ = unheard_[first_unheard_];
+    first_unheard_ = (first_unheard_ + 1) % kMaxUnheard;
+    --unheard_count_;
+    if (heard_entry_->sounding) {
+      --unheard_sounding_;
+      queue_.note_heard_start();
+    }
+  }
+  const std::uint64_t entry_end = heard_entry_ ? heard_entry_->tick + heard_entry_->duration : 0;
+  if (tick >= entry_end) {
+    // Nothing sounds in this tick: the queue ran dry when it was rendered.
+    if (dry_since_ && unheard_count_ == 0 && tick >= *dry_since_) {
+      if (queue_.try_finish_playback()) {
+        end_playback();
+        return;
+      }
+      // An entry came in as the queue ran dry: the next rendered tick
+      // takes it.
+      dry_since_.reset();
+    }
+    queue_.set_remaining_ticks(0);
+    completion_held_ = false;
+    return;
+  }
+  const auto remaining = static_cast<std::uint32_t>(entry_end - tick);
+  queue_.set_remaining_ticks(remaining);
+  const bool holds = queue_.waiting_count() + unheard_sounding_ <= 1 && remaining <= 1;
   if (holds) queue_.note_completion(!completion_held_);
   completion_held_ = holds;
-  ++next_tick_;
 }
 
 }  // namespace tvg

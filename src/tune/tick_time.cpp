@@ -17,6 +17,10 @@ std::uint64_t first_sample_of_tick(std::uint64_t tick, std::uint32_t rate) {
   return divide_rounding_up(Wide{tick} * kCyclesPerTick * rate, kToneClockHz);
 }
 
+std::uint64_t tick_at_sample(std::uint64_t sample, std::uint32_t rate) {
+  return static_cast<std::uint64_t>(Wide{sample} * kToneClockHz / (Wide{kCyclesPerTick} * rate));
+}
+
 std::uint64_t tick_start_ns(std::uint64_t tick) {
   return divide_rounding_up(Wide{tick} * kCyclesPerTick * kNsPerSecond, kToneClockHz);
 }

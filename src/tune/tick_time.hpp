@@ -14,6 +14,10 @@ inline constexpr std::uint32_t kCyclesPerTick = 2048;
 // ceil(k x 2048 x rate / 1,193,180).
 std::uint64_t first_sample_of_tick(std::uint64_t tick, std::uint32_t rate);
 
+// The tick that sample `sample` belongs to: the last k whose first sample
+// is at most `sample`.
+std::uint64_t tick_at_sample(std::uint64_t sample, std::uint32_t rate);
+
 // Nanoseconds from the start of tick 0 to the start of tick k, rounded up.
 std::uint64_t tick_start_ns(std::uint64_t tick);
 

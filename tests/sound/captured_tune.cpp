@@ -127,8 +127,9 @@ void expect_start_up_tune(const Wav& wav) {
   const std::uint32_t rate = wav.rate;
   const std::uint64_t end = first_sample(kEndTick, rate);
   ASSERT_GE(wav.samples.size(), end);
-  // After the end only the rest of the last period follows, silent.
-  EXPECT_LE(wav.samples.size() - end, rate / 50U);
+  // After the end at most the buffer's silence written before the end was
+  // heard follows.
+  EXPECT_LE(wav.samples.size() - end, rate / 10U);
   for (std::size_t n = end; n < wav.samples.size(); ++n) {
     ASSERT_EQ(wav.samples[n], 0) << "sound after the end, sample " << n;
   }

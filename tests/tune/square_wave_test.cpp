@@ -82,7 +82,6 @@ TEST(SquareWaveRenderer, TuneAt44100And48000HasEverySampleOfItsTimetable) {
     queue_text(queue, test::kStartUpTune);
     const std::uint64_t length = render_and_check(queue, run.rate, run.block, test::scheduled_divisor);
     EXPECT_EQ(length, first_sample_of_tick(test::kEndTick, run.rate));
-    EXPECT_FALSE(queue.music_busy());
   }
 }
 
