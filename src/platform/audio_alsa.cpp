@@ -8,6 +8,9 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
 
 #include "tune/tick_time.hpp"
 
@@ -15,13 +18,20 @@ namespace tvg {
 
 namespace {
 constexpr unsigned kPreferredRate = 48000;
-// Four periods of 25 ms: few wake-ups, and the screen follows the sound by
-// the delay the device reports, not by a small buffer. A stop drops the
+// Three periods of 50 ms: few wake-ups, and the screen follows the sound
+// by the delay the device reports, not by a small buffer. A stop drops the
 // buffer at once.
-constexpr unsigned kLongestBufferUs = 100000;
-constexpr unsigned kPeriodUs = 25000;
-// A device whose heard sample has not moved for this long is given up.
+constexpr unsigned kLongestBufferUs = 150000;
+constexpr unsigned kPeriodUs = 50000;
+// A device that shows no progress for this long is given up. Before it has
+// asked for more than its first buffer, it is given longer: a sound server
+// may take a moment to start a stream (waking a sink that was suspended).
 constexpr std::uint64_t kStallNs = 100'000'000;
+constexpr std::uint64_t kStartStallNs = 2'000'000'000;
+// The longest wait for a sound server's answer: to an open, and to the
+// calls between and after playbacks (prepare, drop, close, recovery).
+constexpr std::chrono::milliseconds kOpenTimeout{500};
+constexpr std::chrono::milliseconds kAnswerTimeout{250};
 constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): the C variadic type of ALSA's error handler
@@ -88,33 +98,46 @@ bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period, snd_pc
 
 std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue, const std::string& device) {
   snd_lib_error_set_handler(&ignore_alsa_message);
-  snd_pcm_t* pcm = nullptr;
-  // Non-blocking, so that a device held by another program cannot hang the
-  // start, and so that the thread never blocks longer than it chooses.
-  if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
-    return nullptr;
-  }
-  unsigned rate = 0;
-  snd_pcm_uframes_t period = 0;
-  snd_pcm_uframes_t buffer = 0;
-  if (!configure(pcm, rate, period, buffer)) {
-    snd_pcm_close(pcm);
-    return nullptr;
-  }
-  return std::unique_ptr<AlsaToneOutput>(new AlsaToneOutput(
-      queue, pcm, rate, static_cast<std::uint32_t>(period), static_cast<std::uint32_t>(buffer)));
+  // What the open finds, kept alive by the call itself if it overruns.
+  struct Opened {
+    snd_pcm_t* pcm = nullptr;
+    unsigned rate = 0;
+    snd_pcm_uframes_t period = 0;
+    snd_pcm_uframes_t buffer = 0;
+  };
+  auto opened = std::make_shared<Opened>();
+  auto calls = std::make_unique<DeadlineThread>();
+  const std::optional<int> status = calls->run(
+      [opened, device] {
+        // Non-blocking, so that a device held by another program cannot
+        // hang the start, and so that the thread never blocks longer than
+        // it chooses.
+        if (snd_pcm_open(&opened->pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return -1;
+        if (!configure(opened->pcm, opened->rate, opened->period, opened->buffer)) {
+          snd_pcm_close(opened->pcm);
+          return -1;
+        }
+        return 0;
+      },
+      kOpenTimeout);
+  if (status != 0) return nullptr;
+  return std::unique_ptr<AlsaToneOutput>(new AlsaToneOutput(queue, std::move(calls), opened->pcm, opened->rate,
+                                                            static_cast<std::uint32_t>(opened->period),
+                                                            static_cast<std::uint32_t>(opened->buffer)));
 }
 
-AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, _snd_pcm* pcm, std::uint32_t rate, std::uint32_t period,
-                               std::uint32_t buffer)
-    : engine_(queue),
-      pcm_(pcm, engine_, rate, period, buffer),
+AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, std::unique_ptr<DeadlineThread> calls, _snd_pcm* pcm,
+                               std::uint32_t rate, std::uint32_t period, std::uint32_t buffer)
+    : calls_(std::move(calls)),
+      engine_(queue),
+      pcm_(pcm, *calls_, engine_, rate, period, buffer),
       takeover_(engine_),
       thread_(engine_, pcm_, takeover_) {}
 
-AlsaToneOutput::Pcm::Pcm(_snd_pcm* pcm, TickEngine& engine, std::uint32_t rate, std::uint32_t period,
-                         std::uint32_t buffer)
+AlsaToneOutput::Pcm::Pcm(_snd_pcm* pcm, DeadlineThread& calls, TickEngine& engine, std::uint32_t rate,
+                         std::uint32_t period, std::uint32_t buffer)
     : engine_(engine),
+      calls_(calls),
       pcm_(pcm),
       rate_(rate),
       period_(period),
@@ -124,11 +147,19 @@ AlsaToneOutput::Pcm::Pcm(_snd_pcm* pcm, TickEngine& engine, std::uint32_t rate, 
 
 AlsaToneOutput::Pcm::~Pcm() {
   // A device given up may never answer again: closing it could wait forever.
-  if (!abandoned_) snd_pcm_close(pcm_);
+  if (!abandoned_) waited_call(snd_pcm_close);
+}
+
+bool AlsaToneOutput::Pcm::waited_call(const std::function<int(_snd_pcm*)>& call) {
+  if (abandoned_) return false;
+  _snd_pcm* const pcm = pcm_;
+  const std::optional<int> status = calls_.run([pcm, call] { return call(pcm); }, kAnswerTimeout);
+  if (!status) abandoned_ = true;
+  return status.value_or(-1) >= 0;
 }
 
 bool AlsaToneOutput::Pcm::recover(long error) {
-  return snd_pcm_recover(pcm_, static_cast<int>(error), 1) >= 0;
+  return waited_call([error](_snd_pcm* pcm) { return snd_pcm_recover(pcm, static_cast<int>(error), 1); });
 }
 
 bool AlsaToneOutput::Pcm::begin(DeviceWaits& waits) {
@@ -136,8 +167,11 @@ bool AlsaToneOutput::Pcm::begin(DeviceWaits& waits) {
   written_ = 0;
   pending_ = 0;
   heard_sample_ = 0;
+  answered_ = false;
+  const bool prepared = waited_call(snd_pcm_prepare);
   progress_ns_ = waits.now_ns();
-  return snd_pcm_prepare(pcm_) >= 0;
+  heard_moved_ns_ = progress_ns_;
+  return prepared;
 }
 
 std::uint64_t AlsaToneOutput::Pcm::frames_ns(std::uint64_t frames) const {
@@ -148,7 +182,7 @@ bool AlsaToneOutput::Pcm::lost(std::uint64_t now_ns, bool stalled) {
   // The takeover goes on from the sample heard last: the one the device
   // reported, advanced by the time since where it was still playing.
   std::uint64_t heard = heard_sample_;
-  if (!stalled) heard = std::min(written_, heard + (now_ns - progress_ns_) * rate_ / kNsPerSecond);
+  if (!stalled) heard = std::min(written_, heard + (now_ns - heard_moved_ns_) * rate_ / kNsPerSecond);
   engine_.hear_to(tick_at_sample(heard, rate_));
   // Never touched again, not even to close it: a server that froze answers
   // neither a drop nor a close, and an error may be the first sign of it.
@@ -156,32 +190,54 @@ bool AlsaToneOutput::Pcm::lost(std::uint64_t now_ns, bool stalled) {
   return false;
 }
 
-bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
-  std::uint64_t now = waits.now_ns();
+std::optional<std::uint64_t> AlsaToneOutput::Pcm::frames_queued() {
+  // Until the device starts nothing is heard, and a sound server's plugin
+  // may not know its delay yet.
+  if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) return written_;
   snd_pcm_sframes_t delay = 0;
   if (const int error = snd_pcm_delay(pcm_, &delay); error < 0) {
-    if (!recover(error)) return lost(now, false);
+    if (!recover(error)) return std::nullopt;
     delay = 0;
   }
-  const std::uint64_t queued =
-      std::min<std::uint64_t>(written_, static_cast<std::uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)));
-  const std::uint64_t heard = written_ - queued;
-  if (heard != heard_sample_ || queued == 0) {
-    heard_sample_ = heard;
-    progress_ns_ = now;
-  } else if (now - progress_ns_ >= kStallNs) {
-    return lost(now, true);
-  }
-  engine_.hear_to(tick_at_sample(heard_sample_, rate_));
-  if (!engine_.playing()) return true;
+  return std::min<std::uint64_t>(written_, static_cast<std::uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)));
+}
 
-  // Fill what room there is, one period at a time.
-  std::uint64_t in_device = queued;
-  while (in_device + period_ <= buffer_ && !waits.stop_asked()) {
+bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
+  std::uint64_t now = waits.now_ns();
+  // Frames wanted before the next write, and the room there was for them.
+  std::uint64_t wanted = 0;
+  std::uint64_t room = 0;
+  // Hear up to where the device got, then fill what room the device
+  // reports, a period at a time. The delay (which a sound server makes
+  // longer than the buffer) places the heard sample; the room alone says
+  // what may be written. A device that plays as fast as it is fed (ALSA's
+  // null device) is fed at once, to the end of the tune.
+  for (;;) {
+    const std::optional<std::uint64_t> queued = frames_queued();
+    if (!queued) return lost(now, false);
+    const std::uint64_t heard = written_ - *queued;
+    if (heard != heard_sample_) {
+      heard_sample_ = heard;
+      heard_moved_ns_ = now;
+      progress_ns_ = now;
+    } else if (now - progress_ns_ >= (answered_ ? kStallNs : kStartStallNs)) {
+      return lost(now, true);
+    }
+    engine_.hear_to(tick_at_sample(heard_sample_, rate_));
+    if (!engine_.playing() || waits.stop_asked()) return true;
+
+    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
+    if (avail < 0) {
+      if (!recover(avail)) return lost(now, false);
+      continue;
+    }
     if (pending_ == 0) {
       renderer_.render(block_);
       pending_ = block_.size();
     }
+    wanted = pending_;
+    room = static_cast<std::uint64_t>(avail);
+    if (room < wanted) break;
     const std::int16_t* from = block_.data() + (block_.size() - pending_);
     const snd_pcm_sframes_t done = snd_pcm_writei(pcm_, from, pending_);
     if (done == -EAGAIN) break;
@@ -189,15 +245,15 @@ bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
       if (!recover(done)) return lost(now, false);
       continue;
     }
+    if (written_ >= buffer_) answered_ = true;
     pending_ -= static_cast<std::size_t>(done);
     written_ += static_cast<std::uint64_t>(done);
-    in_device += static_cast<std::uint64_t>(done);
+    progress_ns_ = now;
   }
 
-  // Sleep until there is room for a period again or the next change the
+  // Sleep until there is room for what is wanted or the next change the
   // main flow sees is heard, whichever comes first.
-  const std::uint64_t room_in = in_device + period_ > buffer_ ? in_device + period_ - buffer_ : period_ / 4;
-  std::uint64_t wake = now + frames_ns(room_in);
+  std::uint64_t wake = now + frames_ns(room < wanted ? wanted - room : period_ / 4);
   const std::uint64_t change_sample = first_sample_of_tick(engine_.next_heard_change_tick(), rate_);
   if (change_sample > heard_sample_) wake = std::min(wake, now + frames_ns(change_sample - heard_sample_));
   now = waits.now_ns();
@@ -207,11 +263,9 @@ bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
 
 void AlsaToneOutput::Pcm::play_out(DeviceWaits&) {
   // The end of the playback has been heard: what is left is silence.
-  snd_pcm_drop(pcm_);
+  waited_call(snd_pcm_drop);
 }
 
-void AlsaToneOutput::Pcm::discard() {
-  if (!abandoned_) snd_pcm_drop(pcm_);
-}
+void AlsaToneOutput::Pcm::discard() { waited_call(snd_pcm_drop); }
 
 }  // namespace tvg

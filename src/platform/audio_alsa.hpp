@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/deadline_thread.hpp"
 #include "platform/tone_thread.hpp"
 #include "tune/clock_pacer.hpp"
 #include "tune/note_queue.hpp"
@@ -23,9 +26,10 @@ namespace tvg {
 class AlsaToneOutput final : public ToneOutput {
  public:
   // Opens the PCM device (ALSA's name, "default" unless the user chose
-  // another) for 16-bit mono with a buffer of at most 100 ms; nullptr when
-  // that fails. The sound library's own diagnostics are
-  // silenced for the rest of the run, so none reaches the terminal.
+  // another) for 16-bit mono with a buffer of at most 150 ms; nullptr when
+  // that fails or does not finish within half a second (a sound server that
+  // does not answer). The sound library's own diagnostics are silenced for
+  // the rest of the run, so none reaches the terminal.
   static std::unique_ptr<AlsaToneOutput> open(NoteQueue& queue, const std::string& device = "default");
 
   std::string_view kind() const override { return "alsa"; }
@@ -38,8 +42,9 @@ class AlsaToneOutput final : public ToneOutput {
   // one period rendered at a time and written without blocking.
   class Pcm final : public ToneDevice {
    public:
-    Pcm(_snd_pcm* pcm, TickEngine& engine, std::uint32_t rate, std::uint32_t period, std::uint32_t buffer);
-    ~Pcm() override;  // closes the handle
+    Pcm(_snd_pcm* pcm, DeadlineThread& calls, TickEngine& engine, std::uint32_t rate, std::uint32_t period,
+        std::uint32_t buffer);
+    ~Pcm() override;  // closes the handle, unless the device was given up
     Pcm(const Pcm&) = delete;
     Pcm& operator=(const Pcm&) = delete;
 
@@ -53,13 +58,19 @@ class AlsaToneOutput final : public ToneOutput {
     std::uint32_t buffer() const { return buffer_; }
 
    private:
+    // The calls that wait for a sound server's answer go through the
+    // deadline thread; one that overruns gives the device up.
+    bool waited_call(const std::function<int(_snd_pcm*)>& call);
     bool recover(long error);
+    // Frames written but not yet heard; nullopt when the device is lost.
+    std::optional<std::uint64_t> frames_queued();
     // Lets the engine hear up to where the device got, and reports it lost;
     // it is never touched again.
     bool lost(std::uint64_t now_ns, bool stalled);
     std::uint64_t frames_ns(std::uint64_t frames) const;
 
     TickEngine& engine_;
+    DeadlineThread& calls_;
     _snd_pcm* pcm_;
     std::uint32_t rate_;
     std::uint32_t period_;
@@ -68,15 +79,20 @@ class AlsaToneOutput final : public ToneOutput {
     std::vector<std::int16_t> block_;
     std::size_t pending_ = 0;  // samples at the end of block_ not yet written
     std::uint64_t written_ = 0;
-    // The sample being heard, and when it last moved.
+    // The sample being heard and when it last moved; when the device last
+    // showed progress: the heard sample moving, or room for more given back.
     std::uint64_t heard_sample_ = 0;
+    std::uint64_t heard_moved_ns_ = 0;
     std::uint64_t progress_ns_ = 0;
+    // The device has asked for more after its first buffer: it is playing.
+    bool answered_ = false;
     bool abandoned_ = false;
   };
 
-  AlsaToneOutput(NoteQueue& queue, _snd_pcm* pcm, std::uint32_t rate, std::uint32_t period,
-                 std::uint32_t buffer);
+  AlsaToneOutput(NoteQueue& queue, std::unique_ptr<DeadlineThread> calls, _snd_pcm* pcm, std::uint32_t rate,
+                 std::uint32_t period, std::uint32_t buffer);
 
+  std::unique_ptr<DeadlineThread> calls_;  // first: the handle's close goes through it
   TickEngine engine_;
   Pcm pcm_;
   ClockPacer takeover_;  // keeps the tune's time when the device is lost

@@ -65,8 +65,8 @@ TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
       return output;
     });
     ASSERT_NE(alsa, nullptr);
-    // At most 100 ms buffered ahead of what is heard.
-    EXPECT_LE(alsa->buffer_frames(), alsa->rate() / 10U);
+    // At most 150 ms buffered ahead of what is heard.
+    EXPECT_LE(alsa->buffer_frames(), alsa->rate() * 3U / 20U);
     EXPECT_LE(alsa->period_frames(), alsa->buffer_frames());
     player.init_music();
     player.play_music(test::kStartUpTune);

@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/audio_silent.hpp"
 #include "platform/signals.hpp"
+#include "tune/clock_pacer.hpp"
+#include "tune/music_interpreter.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_time.hpp"
@@ -94,6 +97,37 @@ std::uint64_t ns_since(std::chrono::steady_clock::time_point start) {
 }
 
 // The one test of the tune's time in real time: a short piece.
+// The takeover of a device lost mid-tune: it had rendered into the third F
+// and was heard into the second F's gap. The pacer goes on from the next
+// heard tick, so the completion and the end come when the timetable says,
+// counted from the lost device's tick 0.
+TEST(ClockPacer, TakeoverGoesOnFromTheTickHeardLast) {
+  NoteQueue queue;
+  TickEngine engine{queue};
+  {
+    MusicInterpreter interpreter;
+    MusicReader reader(test::kStartUpTune);
+    ASSERT_TRUE(interpreter.run(reader, queue).text_read);
+  }
+  queue.start_playback();
+  ASSERT_TRUE(engine.begin_if_started());
+  engine.render_to(1550);
+  engine.hear_to(1490);
+
+  test::VirtualClock clock;
+  const std::uint64_t tick_zero = clock.now_ns() - tick_start_ns(1491);
+  ClockPacer pacer(engine);
+  ASSERT_TRUE(pacer.begin(clock));
+  std::optional<std::uint64_t> completion_ns;
+  while (engine.playing()) {
+    ASSERT_TRUE(pacer.play(clock));
+    if (!completion_ns && queue.completion_reached()) completion_ns = clock.now_ns();
+    clock.end_sleep();
+  }
+  EXPECT_EQ(completion_ns, tick_zero + tick_start_ns(test::kCompletionTick));
+  EXPECT_EQ(clock.now_ns(), tick_zero + tick_start_ns(test::kEndTick));
+}
+
 TEST(SilentToneOutput, KeepsTheTimeByTheClockAndStopsAMidNoteAtOnce) {
   SilentPlayer p;
   ASSERT_EQ(p.player.output()->kind(), "silent");

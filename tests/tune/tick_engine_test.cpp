@@ -62,6 +62,82 @@ TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
   EXPECT_EQ(p.queue.remaining_ticks(), 0U);
 }
 
+// A device with a buffer renders ahead of what is heard: what the main flow
+// sees (the completion rule, busy, the remaining ticks) follows the heard
+// tick, whatever the lead; the divisor follows the rendered one.
+TEST(TickEngine, TheMainFlowFollowsTheHeardTickWhileRenderingRunsAhead) {
+  for (const std::uint64_t lead : {1ULL, 58ULL, 400ULL}) {
+    SCOPED_TRACE(lead);
+    Playing p;
+    queue_tune(p.queue);
+    p.queue.start_playback();
+    ASSERT_TRUE(p.engine.begin_if_started());
+
+    std::optional<std::uint64_t> first_completion;
+    std::optional<std::uint64_t> busy_cleared;
+    for (std::uint64_t heard = 0; heard <= kEndTick && !busy_cleared; ++heard) {
+      p.engine.render_to(heard + lead);
+      if (heard + lead < kEndTick) {
+        EXPECT_EQ(p.engine.divisor(), test::scheduled_divisor(heard + lead)) << heard;
+      }
+      p.engine.hear_to(heard);
+      EXPECT_EQ(p.engine.next_heard_tick(), heard + 1);
+      if (!first_completion && p.queue.completion_reached()) first_completion = heard;
+      if (!p.queue.music_busy()) busy_cleared = heard;
+      if (heard == 600) {
+        EXPECT_EQ(p.queue.remaining_ticks(), 680U - 600U) << "the second G as heard";
+      }
+    }
+    EXPECT_EQ(first_completion, kCompletionTick);
+    EXPECT_EQ(busy_cleared, kEndTick);
+    EXPECT_FALSE(p.engine.playing());
+  }
+}
+
+// Hearing never passes rendering, and a stop drops the unheard ticks.
+TEST(TickEngine, HearingStopsAtTheLastRenderedTickAndAStopDropsTheRest) {
+  Playing p;
+  queue_tune(p.queue);
+  p.queue.start_playback();
+  p.engine.begin_if_started();
+  p.engine.render_to(700);
+  p.engine.hear_to(5000);
+  EXPECT_EQ(p.engine.next_heard_tick(), 701U);
+  EXPECT_TRUE(p.queue.music_busy());
+
+  p.engine.render_to(1700);
+  p.engine.hear_to(900);
+  p.queue.request_stop();
+  EXPECT_TRUE(p.engine.service_stop());
+  EXPECT_FALSE(p.engine.playing());
+  EXPECT_FALSE(p.queue.music_busy());
+  EXPECT_EQ(p.engine.divisor(), kSilentDivisor);
+}
+
+// What a device takes over from: entries rendered but not heard are not
+// taken again, so going on from the next heard tick keeps the timetable.
+TEST(TickEngine, GoingOnFromTheHeardTickKeepsTheTimetable) {
+  Playing p;
+  queue_tune(p.queue);
+  p.queue.start_playback();
+  p.engine.begin_if_started();
+  p.engine.render_to(1550);  // the lost device had rendered into the third F
+  p.engine.hear_to(1490);    // and was heard into the second F's gap
+  std::optional<std::uint64_t> first_completion;
+  std::optional<std::uint64_t> busy_cleared;
+  for (std::uint64_t tick = p.engine.next_heard_tick(); tick <= kEndTick + 1 && !busy_cleared; ++tick) {
+    p.engine.advance_to(tick);
+    if (tick < kEndTick) {
+      EXPECT_EQ(p.engine.divisor(), tick <= 1550 ? test::scheduled_divisor(1550) : test::scheduled_divisor(tick))
+          << tick;
+    }
+    if (!first_completion && p.queue.completion_reached()) first_completion = tick;
+    if (!p.queue.music_busy()) busy_cleared = tick;
+  }
+  EXPECT_EQ(first_completion, kCompletionTick);
+  EXPECT_EQ(busy_cleared, kEndTick);
+}
+
 TEST(TickEngine, NextChangeIsTheEntryEndOrTheTickTheRuleMayHold) {
   Playing p;
   queue_tune(p.queue);
