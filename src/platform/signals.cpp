@@ -15,6 +15,7 @@
 
 #include "base/errors.hpp"
 #include "platform/crash_undo.hpp"
+#include "platform/speaker_record.hpp"
 #include "platform/terminal_restore.hpp"
 
 namespace tvg {
@@ -71,6 +72,7 @@ void on_recorded_signal(int signo) {
       // Back from a stop (ours or anyone's): raw mode again; the shell has
       // written over the screen, so it is drawn again.
       terminal_restore::take_back_from_handler();
+      speaker_record::resume_from_handler();  // the tone under way sounds again
       resumed_after_stop.store(true);
       redraw.store(true);
       break;
@@ -84,6 +86,8 @@ struct sigaction action_for(Disposition::Kind kind);
 
 void on_stop_signal(int) {
   const int saved_errno = errno;
+  // Silent while stopped.
+  speaker_record::silence_from_handler();
   terminal_restore::give_back_from_handler(false);  // cooked mode for the shell
   // Nothing can be done about a failure inside the handler: the calls below
   // are made for their effect alone.
@@ -99,6 +103,7 @@ void on_stop_signal(int) {
   // back here, since nobody else will.
   if (!resumed_after_stop.exchange(true)) {
     terminal_restore::take_back_from_handler();
+    speaker_record::resume_from_handler();
     redraw.store(true);
     wake_main_flow();
   }
@@ -110,6 +115,8 @@ void on_stop_signal(int) {
 // SA_RESETHAND has put the default action back; SA_NODEFER lets the raise
 // take it at once.
 void on_fatal_signal(int signo) {
+  // One system call: no tone is left on while the rest is done.
+  speaker_record::silence_from_handler();
   crash_undo::apply_from_handler();  // a burst of file writes cut short is undone first
   terminal_restore::give_back_from_handler(true);
   (void)raise(signo);  // the default action; a failure leaves nothing else to try

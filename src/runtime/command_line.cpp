@@ -41,9 +41,10 @@ struct SoundValue {
 };
 
 constexpr SoundValue kSoundValues[] = {
-    {"auto", SoundChoice::Output::automatic, "auto", "ALSA \"default\", else none (the default)"},
+    {"auto", SoundChoice::Output::automatic, "auto", "speaker on a VT, else alsa (the default)"},
     {"alsa", SoundChoice::Output::alsa, "alsa", "ALSA \"default\""},
     {"alsa:", SoundChoice::Output::alsa, "alsa:NAME", "the ALSA device NAME"},
+    {"speaker", SoundChoice::Output::speaker, "speaker", "the PC speaker, else none"},
     {"none", SoundChoice::Output::none, "none", "silence that keeps the tune's time"},
 };
 

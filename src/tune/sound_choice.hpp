@@ -8,8 +8,9 @@ namespace tvg {
 
 struct SoundChoice {
   enum class Output {
-    automatic,  // the ALSA device when it opens, else silence
+    automatic,  // the PC speaker on a virtual console of a machine that has one, else ALSA, else silence
     alsa,       // the ALSA device; silence when it does not open
+    speaker,    // the PC speaker: the console's, else the input device's; else silence
     none,       // the silent output, paced by the clock
   };
   Output output = Output::automatic;

@@ -79,8 +79,8 @@ TEST_F(CommandLine, WrongCommandLineSaysWhatAndExitsTwo) {
   } cases[] = {
       {{"--bogus"}, "tvg: unrecognized option '--bogus'\n"},
       {{"-x"}, "tvg: invalid option -- 'x'\n"},
-      {{"--sound=speaker"},
-       "tvg: invalid argument 'speaker' for '--sound' (auto, alsa, alsa:NAME or none)\n"},
+      {{"--sound=beeper"},
+       "tvg: invalid argument 'beeper' for '--sound' (auto, alsa, alsa:NAME, speaker or none)\n"},
       {{"--sound"}, "tvg: option '--sound' requires an argument\n"},
       {{"TVG.APP"}, "tvg: extra operand 'TVG.APP'\n"},
   };

@@ -48,10 +48,14 @@ TEST(CommandLine, AcceptsEachFormAsGetoptLongWould) {
       {{"--sound=alsa"}, Action::run, Output::alsa, "default"},
       {{"--sound=alsa:hw:1,0"}, Action::run, Output::alsa, "hw:1,0"},
       {{"--sound", "alsa:plug:dmix"}, Action::run, Output::alsa, "plug:dmix"},
+      {{"--sound=speaker"}, Action::run, Output::speaker, "default"},
+      {{"--sound", "speaker"}, Action::run, Output::speaker, "default"},
       // The last sound option wins.
       {{"-q", "--sound=alsa"}, Action::run, Output::alsa, "default"},
       {{"--sound=alsa:x", "-q"}, Action::run, Output::none, "default"},
       {{"--sound=none", "--sound=auto"}, Action::run, Output::automatic, "default"},
+      {{"--sound=speaker", "-q"}, Action::run, Output::none, "default"},
+      {{"-q", "--sound=speaker"}, Action::run, Output::speaker, "default"},
       // --help and --version act where they stand, grouped or not, before
       // or after operands; what follows them is not looked at.
       {{"--help", "--bogus"}, Action::show_help, Output::automatic, "default"},
@@ -75,7 +79,7 @@ struct Refused {
 };
 
 TEST(CommandLine, RefusesWhatItDoesNotKnowNamingTheFirstFault) {
-  const std::string values = " for '--sound' (auto, alsa, alsa:NAME or none)";
+  const std::string values = " for '--sound' (auto, alsa, alsa:NAME, speaker or none)";
   const Refused cases[] = {
       {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
       {{"--=x"}, "unrecognized option '--=x'"},
@@ -83,7 +87,11 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowNamingTheFirstFault) {
       {{"-qx"}, "invalid option -- 'x'"},
       {{"--help=yes"}, "option '--help' doesn't allow an argument"},
       {{"--sound"}, "option '--sound' requires an argument"},
-      {{"--sound=speaker"}, "invalid argument 'speaker'" + values},
+      {{"--sound=beeper"}, "invalid argument 'beeper'" + values},
+      // Values are whole words: no prefix, no device name, no capitals.
+      {{"--sound=spk"}, "invalid argument 'spk'" + values},
+      {{"--sound=speaker:pcspkr"}, "invalid argument 'speaker:pcspkr'" + values},
+      {{"--sound=SPEAKER"}, "invalid argument 'SPEAKER'" + values},
       {{"--sound=alsa:"}, "invalid argument 'alsa:'" + values},
       {{"--sound="}, "invalid argument ''" + values},
       {{"--sound=ALSA"}, "invalid argument 'ALSA'" + values},
@@ -105,9 +113,14 @@ TEST(CommandLine, HelpListsEveryOptionAndSoundValueWithinEightyColumns) {
   EXPECT_EQ(reply.status, 0);
   EXPECT_EQ(reply.err, "");
   EXPECT_TRUE(reply.out.starts_with("Usage: tvg [OPTION]...\n")) << reply.out;
-  for (const char* expected : {"-h, --help ", "-V, --version ", "-q, --quiet ", "      --sound=OUTPUT ",
-                               " auto ", " alsa ", " alsa:NAME ", " none ", "Exit status:"}) {
+  for (const char* expected :
+       {"-h, --help ", "-V, --version ", "-q, --quiet ", "      --sound=OUTPUT ", "Exit status:"}) {
     EXPECT_NE(reply.out.find(expected), std::string::npos) << "no \"" << expected << "\" in\n" << reply.out;
+  }
+  // Each value of --sound heads a row of its own below the option.
+  for (const char* value : {"auto", "alsa", "alsa:NAME", "speaker", "none"}) {
+    const std::regex row("(^|\n) {20,}" + std::string(value) + "  +[a-zA-Z\"]");
+    EXPECT_TRUE(std::regex_search(reply.out, row)) << "no row for " << value << " in\n" << reply.out;
   }
   std::istringstream lines(reply.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80U) << line;
