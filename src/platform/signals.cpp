@@ -1,6 +1,7 @@
 // The signal hub: flags in lock-free atomics, a non-blocking self-pipe, and
-// the handlers that touch only those and the terminal's restore record
-// (terminal_restore.cpp). The keyboard's waits look at the flags; the tune's
+// the handlers that touch only those, the terminal's restore record
+// (terminal_restore.cpp), the speaker's (speaker_record.cpp) and the answer
+// file's undo (crash_undo.cpp). The keyboard's waits look at the flags; the tune's
 // waits poll here, on the pipe and on the event the audio thread writes.
 #include "platform/signals.hpp"
 

@@ -12,7 +12,7 @@ namespace tvg {
 class ToneOutput {
  public:
   virtual ~ToneOutput() = default;
-  // "alsa" or "silent"; for diagnostics and tests.
+  // "alsa", "speaker" or "silent"; for diagnostics and tests.
   virtual std::string_view kind() const = 0;
 };
 
