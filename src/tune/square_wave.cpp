@@ -71,6 +71,10 @@ std::size_t SquareWaveRenderer::render(std::span<std::int16_t> out) {
     done += run;
     sample_ += run;
   }
+  // The engine counts down to the tick of the last sample rendered, so that
+  // hearing (and a takeover from the tick heard last) may go that far;
+  // within a note this takes no entry.
+  if (done != 0 && engine_.playing()) engine_.render_to(tick_at_sample(sample_ - 1, rate_));
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(done), out.end(), std::int16_t{0});
   return sounded.value_or(done);
 }

@@ -101,6 +101,27 @@ TEST(SquareWaveRenderer, FirstGStartsOnItsIdealSample) {
   EXPECT_EQ(renderer.samples_to_next_change(), first_sample_of_tick(583, 48000) - 41031);
 }
 
+// Within a long note the engine is counted down to the tick of the last
+// sample rendered, so what is heard may follow that far, and an output that
+// takes over from the tick heard last does not start the note again.
+TEST(SquareWaveRenderer, TheEngineKeepsUpWithTheSamplesWithinANote) {
+  NoteQueue queue;
+  queue_text(queue, test::kStartUpTune);
+  TickEngine engine(queue);
+  SquareWaveRenderer renderer(engine, 48000);
+  queue.start_playback();
+  engine.begin_if_started();
+  renderer.begin();
+  // Into the E-flat (ticks 789 to 1136), in periods of 50 ms.
+  std::vector<std::int16_t> period(2400);
+  while (renderer.sample() < first_sample_of_tick(906, 48000)) renderer.render(period);
+  EXPECT_EQ(engine.next_tick(), tick_at_sample(renderer.sample() - 1, 48000) + 1);
+  EXPECT_EQ(engine.divisor(), 3836);
+  engine.hear_to(906);
+  EXPECT_EQ(engine.next_heard_tick(), 907U);
+  EXPECT_EQ(queue.remaining_ticks(), 1137U - 906U);
+}
+
 TEST(SquareWaveRenderer, PitchChangesWithoutGapOrPhaseJump) {
   // Legato notes of different pitch directly after one another.
   const std::uint16_t durations[] = {7, 5, 9, 1, 4};
