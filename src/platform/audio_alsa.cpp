@@ -8,6 +8,8 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -48,6 +50,16 @@ struct SwParams {
   SwParams() { snd_pcm_sw_params_malloc(&params); }
   ~SwParams() { snd_pcm_sw_params_free(params); }
 };
+
+// Devices given up, never closed; a run gives up at most one or two.
+std::array<std::atomic<snd_pcm_t*>, 8> abandoned_devices{};
+
+void keep_abandoned(snd_pcm_t* pcm) {
+  for (auto& slot : abandoned_devices) {
+    snd_pcm_t* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, pcm)) return;
+  }
+}
 
 bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period, snd_pcm_uframes_t& buffer) {
   HwParams hw;
@@ -147,7 +159,13 @@ AlsaToneOutput::Pcm::Pcm(_snd_pcm* pcm, DeadlineThread& calls, TickEngine& engin
 
 AlsaToneOutput::Pcm::~Pcm() {
   // A device given up may never answer again: closing it could wait forever.
-  if (!abandoned_) waited_call(snd_pcm_close);
+  // It is kept where the process can still reach it (a leak checker would
+  // otherwise report what the sound library holds for it).
+  if (abandoned_) {
+    keep_abandoned(pcm_);
+  } else {
+    waited_call(snd_pcm_close);
+  }
 }
 
 bool AlsaToneOutput::Pcm::waited_call(const std::function<int(_snd_pcm*)>& call) {

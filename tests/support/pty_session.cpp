@@ -71,7 +71,10 @@ struct VTermCallbacks {
     return 1;
   }
   static int bell(void* user) {
-    ++static_cast<PtySession*>(user)->bells_;
+    auto* s = static_cast<PtySession*>(user);
+    ++s->bells_;
+    // Called while the read that carried it is fed in, its arrival recorded.
+    s->bell_times_.push_back(s->arrivals_.back().second);
     return 1;
   }
   static void answer(const char* bytes, size_t length, void* user) {
@@ -176,8 +179,10 @@ void PtySession::read_available() {
   for (;;) {
     ssize_t n = read(master_, buffer, sizeof buffer);
     if (n > 0) {
+      const auto arrived = std::chrono::steady_clock::now();
       std::lock_guard lock(mutex_);
       raw_.append(buffer, static_cast<std::size_t>(n));
+      arrivals_.emplace_back(raw_.size(), arrived);
       vterm_input_write(vterm_, buffer, static_cast<std::size_t>(n));
       changed_.notify_all();
       continue;
@@ -422,6 +427,18 @@ bool PtySession::alternate_screen() const {
 int PtySession::bells() const {
   std::lock_guard lock(mutex_);
   return bells_;
+}
+
+std::vector<std::chrono::steady_clock::time_point> PtySession::bell_times() const {
+  std::lock_guard lock(mutex_);
+  return bell_times_;
+}
+
+std::optional<std::chrono::steady_clock::time_point> PtySession::arrival_of(std::size_t offset) const {
+  std::lock_guard lock(mutex_);
+  const auto read = std::ranges::upper_bound(arrivals_, offset, {}, [](const auto& a) { return a.first; });
+  if (read == arrivals_.end()) return std::nullopt;
+  return read->second;
 }
 
 bool PtySession::pen_colours_default() const {

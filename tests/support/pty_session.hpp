@@ -6,6 +6,7 @@
 
 #include <termios.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +117,10 @@ class PtySession {
   bool initial_cursor_blink() const { return initial_blink_; }
   bool alternate_screen() const;
   int bells() const;
+  // When the bytes of each bell so far were read from the terminal.
+  std::vector<std::chrono::steady_clock::time_point> bell_times() const;
+  // When byte `offset` of raw_output() was read; nothing if it has not come.
+  std::optional<std::chrono::steady_clock::time_point> arrival_of(std::size_t offset) const;
   // True when the pen's colours (for the next text written) are the
   // terminal's defaults.
   bool pen_colours_default() const;
@@ -165,6 +172,9 @@ class PtySession {
   bool blink_ = true;
   bool altscreen_ = false;
   int bells_ = 0;
+  // Each read's end offset in raw_ and the instant it returned.
+  std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> arrivals_;
+  std::vector<std::chrono::steady_clock::time_point> bell_times_;
   CursorShape initial_shape_ = CursorShape::block;
   bool initial_blink_ = true;
 

@@ -1,0 +1,75 @@
+// The built program in a pseudo-terminal with its sound on a private sound
+// server, and the start-up tune placed on the monotonic clock from the
+// server's recording: the first sounding sample is the first of the first
+// G's tick, and tick 0 lies the timetable's samples before it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/monitor_recording.hpp"
+#include "support/private_sound_server.hpp"
+#include "support/pty_session.hpp"
+#include "support/temp_dir.hpp"
+#include "tune/tick_time.hpp"
+
+namespace tvg::test {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The tick of the start-up tune's first sounding entry (the first G).
+inline constexpr std::uint64_t kFirstSoundingTick = 498;
+
+inline std::unique_ptr<PtySession> start_with_sound_server(const std::string& binary,
+                                                           const PrivateSoundServer& server,
+                                                           const TempDir& dir,
+                                                           const std::vector<std::string>& options = {}) {
+  PtyOptions pty;
+  pty.program.argv = {binary};
+  pty.program.argv.insert(pty.program.argv.end(), options.begin(), options.end());
+  pty.program.cwd = dir.path();
+  pty.program.env = server.client_environment();
+  pty.program.env.emplace_back("ALSA_CONFIG_PATH", server.alsa_config().string());
+  // A program built with ThreadSanitizer runs libpulse's threads, whose own
+  // synchronisation the sanitizer cannot see: its reports there are noise.
+  write_file(dir / "libpulse.tsan", "race:libpulse\n");
+  // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
+  const char* tsan = std::getenv("TSAN_OPTIONS");
+  pty.program.env.emplace_back(
+      "TSAN_OPTIONS", std::string(tsan ? tsan : "") + " suppressions=" + (dir / "libpulse.tsan").string());
+  return std::make_unique<PtySession>(pty);
+}
+
+// When the main menu's first text row reached the terminal.
+inline std::optional<SteadyClock::time_point> menu_instant(const PtySession& session) {
+  const std::size_t at = session.raw_output().find("TRÆNSPORTERS");
+  if (at == std::string::npos) return std::nullopt;
+  return session.arrival_of(at);
+}
+
+// The recording's sample that is the program's sample 0 (the first of tick
+// 0); nothing before the first note, or when the recording began too late.
+inline std::optional<std::uint64_t> tune_origin(const MonitorRecording& recording) {
+  const auto first = recording.first_sound();
+  const std::uint64_t lead = first_sample_of_tick(kFirstSoundingTick, MonitorRecording::rate());
+  if (!first || *first < lead) return std::nullopt;
+  return *first - lead;
+}
+
+// The instant the start of tick k is heard.
+inline std::optional<SteadyClock::time_point> heard_tick(const MonitorRecording& recording,
+                                                         std::uint64_t origin, std::uint64_t tick) {
+  return recording.instant_of(origin + first_sample_of_tick(tick, MonitorRecording::rate()));
+}
+
+// From the start of tick 0 to the start of tick k.
+inline SteadyClock::duration tick_start(std::uint64_t tick) {
+  return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::nanoseconds(tick_start_ns(tick)));
+}
+
+}  // namespace tvg::test
