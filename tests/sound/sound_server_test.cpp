@@ -180,5 +180,28 @@ TEST(SoundServer, SilentOutputSendsNothingAndKeepsTheTunesTime) {
   }
 }
 
+// A server that was frozen before the program started: the open is given up
+// after half a second, the tune keeps its time in silence from there, and
+// nothing waits for the server at the end.
+TEST(SoundServer, ServerFrozenBeforeTheStartDelaysTheTuneByTheOpenAtMost) {
+  constexpr milliseconds kOpenLimit{500};
+  constexpr milliseconds kLatest{250};  // a start under a sanitizer on a loaded machine
+  PrivateSoundServer server;
+  server.freeze();
+  test::TempDir dir;
+  const Clock::time_point started = Clock::now();
+  const auto session = start_program(server, dir);
+  ASSERT_TRUE(test::wait_for_menu(*session));
+  const auto menu = menu_instant(*session);
+  if (!menu) FAIL() << "an instant is missing";
+  EXPECT_TRUE(within(*menu - started, tick_start(test::kCompletionTick),
+                     tick_start(test::kCompletionTick) + kOpenLimit + kLatest, "the menu after the program's start:"));
+  ASSERT_TRUE(refused_choice_beeps(*session));
+  const Clock::time_point quit = Clock::now();
+  session->send("3\r");
+  EXPECT_EQ(session->wait_for_exit(), test::ExitStatus::code(0));
+  EXPECT_LT(Clock::now() - quit, std::chrono::seconds(3)) << "the end waited for the frozen server";
+}
+
 }  // namespace
 }  // namespace tvg

@@ -37,7 +37,9 @@ inline std::unique_ptr<PtySession> start_with_sound_server(const std::string& bi
   pty.program.env.emplace_back("ALSA_CONFIG_PATH", server.alsa_config().string());
   // A program built with ThreadSanitizer runs libpulse's threads, whose own
   // synchronisation the sanitizer cannot see: its reports there are noise.
-  write_file(dir / "libpulse.tsan", "race:libpulse\n");
+  // So is libX11's at the exit, when an open the program gave up is still
+  // parked inside the library (a frozen server).
+  write_file(dir / "libpulse.tsan", "race:libpulse\nrace:libX11\n");
   // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
   const char* tsan = std::getenv("TSAN_OPTIONS");
   pty.program.env.emplace_back(
