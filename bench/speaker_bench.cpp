@@ -1,4 +1,4 @@
-// Figures of the PC speaker's timing: the real tone thread runs the speaker
+// Figures of the PC speaker's timing: the real tone thread runs the clock
 // pacer, the start-up tune played through the tune player and its note
 // queue, over a tone generator that stamps each new tone with the monotonic
 // clock. Prints how late each tone change comes after the ideal instant of
@@ -19,7 +19,7 @@
 #include "platform/tone_thread.hpp"
 #include "platform/wake_event.hpp"
 #include "tune/music_interpreter.hpp"
-#include "tune/speaker_pacer.hpp"
+#include "tune/clock_pacer.hpp"
 #include "tune/tick_engine.hpp"
 #include "tune/tick_time.hpp"
 #include "tune/tune_player.hpp"
@@ -77,7 +77,7 @@ class StampingGenerator final : public ToneGenerator {
 // start of tick 0. Each pass of the device is one wake of the thread.
 class WatchedPacer final : public ToneDevice {
  public:
-  explicit WatchedPacer(SpeakerPacer& pacer) : pacer_(pacer) {}
+  explicit WatchedPacer(ClockPacer& pacer) : pacer_(pacer) {}
   bool begin(DeviceWaits& waits) override {
     Watch watch(waits);
     const bool begun = pacer_.begin(watch);
@@ -114,7 +114,7 @@ class WatchedPacer final : public ToneDevice {
    private:
     DeviceWaits& inner_;
   };
-  SpeakerPacer& pacer_;
+  ClockPacer& pacer_;
 };
 
 class StampedSpeakerOutput final : public ToneOutput {
@@ -127,7 +127,7 @@ class StampedSpeakerOutput final : public ToneOutput {
 
  private:
   TickEngine engine_;
-  SpeakerPacer pacer_{engine_, generator};
+  ClockPacer pacer_{engine_, &generator};
   WatchedPacer watched_{pacer_};
   ToneThread thread_{engine_, watched_, watched_};  // last: ends first
 };

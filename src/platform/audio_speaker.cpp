@@ -19,6 +19,6 @@ SpeakerToneOutput::Armed::~Armed() {
 void SpeakerToneOutput::RecordedLine::sound(std::uint16_t divisor) { speaker_record::sound(divisor); }
 
 SpeakerToneOutput::SpeakerToneOutput(NoteQueue& queue, int fd, SpeakerForm form)
-    : armed_(fd, form), engine_(queue), line_(), pacer_(engine_, line_), thread_(engine_, pacer_, pacer_) {}
+    : armed_(fd, form), engine_(queue), line_(), pacer_(engine_, &line_), thread_(engine_, pacer_, pacer_) {}
 
 }  // namespace tvg

@@ -1,6 +1,7 @@
-// The PC speaker as a tone output: the speaker pacer (tune/speaker_pacer)
-// run by a tone thread on the monotonic clock, setting each new tone through
-// the console's tone ioctl or the input layer's speaker device.
+// The PC speaker as a tone output: the clock pacer (tune/clock_pacer) with
+// a tone generator, run by a tone thread on the monotonic clock, setting
+// each new tone through the console's tone ioctl or the input layer's
+// speaker device.
 #pragma once
 
 #include <string_view>
@@ -8,7 +9,7 @@
 #include "platform/speaker_forms.hpp"
 #include "platform/tone_thread.hpp"
 #include "tune/note_queue.hpp"
-#include "tune/speaker_pacer.hpp"
+#include "tune/clock_pacer.hpp"
 #include "tune/tick_engine.hpp"
 #include "tune/tone_output.hpp"
 
@@ -41,7 +42,7 @@ class SpeakerToneOutput final : public ToneOutput {
   Armed armed_;
   TickEngine engine_;
   RecordedLine line_;
-  SpeakerPacer pacer_;
+  ClockPacer pacer_;
   ToneThread thread_;  // last: its thread silences the speaker as it ends
 };
 

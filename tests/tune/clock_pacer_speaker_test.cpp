@@ -1,8 +1,9 @@
-// The speaker pacer on a virtual clock, in one thread: each new divisor is
-// handed to the tone generator at the very instant its tick begins, once,
-// and silence (divisor 18) is handed when the tone ends, at the end of
-// playback and at a stop; nothing is handed while nothing changes.
-#include "tune/speaker_pacer.hpp"
+// The clock pacer with a tone generator (the speaker) on a virtual clock, in
+// one thread: each new divisor is handed to the generator at the very
+// instant its tick begins, once, and silence (divisor 18) is handed when the
+// tone ends, at the end of playback and at a stop; nothing is handed while
+// nothing changes.
+#include "tune/clock_pacer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ struct SpeakerRig {
   TickEngine engine{queue};
   test::VirtualClock clock;
   RecordingGenerator generator{clock};
-  SpeakerPacer pacer{engine, generator};
+  ClockPacer pacer{engine, &generator};
   ToneLoop loop{engine, pacer, pacer};
   std::uint64_t tick_zero = 0;
 
@@ -103,7 +104,7 @@ struct SpeakerRig {
   }
 };
 
-TEST(SpeakerPacer, StartUpTuneChangesTheToneAtEachBoundaryOnceAndEndsSilent) {
+TEST(ClockPacerWithGenerator, StartUpTuneChangesTheToneAtEachBoundaryOnceAndEndsSilent) {
   SpeakerRig rig;
   rig.play(test::kStartUpTune);
   rig.run_until_idle();
@@ -125,7 +126,7 @@ TEST(SpeakerPacer, StartUpTuneChangesTheToneAtEachBoundaryOnceAndEndsSilent) {
   EXPECT_EQ(rig.handed().size(), expected.size());
 }
 
-TEST(SpeakerPacer, HandsOnlyChangesAndSilenceWhenTheLastToneEnds) {
+TEST(ClockPacerWithGenerator, HandsOnlyChangesAndSilenceWhenTheLastToneEnds) {
   // At tempo 255 and length 64 a note sounds 6 ticks with no gap entry; a
   // pause lasts 7.
   const struct {
@@ -150,7 +151,7 @@ TEST(SpeakerPacer, HandsOnlyChangesAndSilenceWhenTheLastToneEnds) {
   }
 }
 
-TEST(SpeakerPacer, StopSilencesAtOnceAndOnlyWhenATonesounds) {
+TEST(ClockPacerWithGenerator, StopSilencesAtOnceAndOnlyWhenATonesounds) {
   const struct {
     const char* name;
     std::uint64_t stop_in_tick;
@@ -181,7 +182,7 @@ TEST(SpeakerPacer, StopSilencesAtOnceAndOnlyWhenATonesounds) {
   }
 }
 
-TEST(SpeakerPacer, LateWakeHandsTheToneOfNowNotTheOnesItMissed) {
+TEST(ClockPacerWithGenerator, LateWakeHandsTheToneOfNowNotTheOnesItMissed) {
   SpeakerRig rig;
   rig.play(test::kStartUpTune);
   ASSERT_TRUE(rig.pass());  // begins the playback
@@ -196,7 +197,7 @@ TEST(SpeakerPacer, LateWakeHandsTheToneOfNowNotTheOnesItMissed) {
       << "then on the timetable again";
 }
 
-TEST(SpeakerPacer, NextPlaybackCountsFromItsOwnTickZero) {
+TEST(ClockPacerWithGenerator, NextPlaybackCountsFromItsOwnTickZero) {
   SpeakerRig rig;
   rig.play("T255 L64 o2 G");
   rig.run_until_idle();
