@@ -85,14 +85,22 @@ TEST(SquareWaveRenderer, TuneAt44100And48000HasEverySampleOfItsTimetable) {
   }
 }
 
-TEST(SquareWaveRenderer, FirstGStartsOnItsIdealSample) {
+// The start-up tune begun at 48 kHz.
+struct StartUpTuneAt48000 {
   NoteQueue queue;
-  queue_text(queue, test::kStartUpTune);
-  TickEngine engine(queue);
-  SquareWaveRenderer renderer(engine, 48000);
-  queue.start_playback();
-  engine.begin_if_started();
-  renderer.begin();
+  TickEngine engine{queue};
+  SquareWaveRenderer renderer{engine, 48000};
+  StartUpTuneAt48000() {
+    queue_text(queue, test::kStartUpTune);
+    queue.start_playback();
+    engine.begin_if_started();
+    renderer.begin();
+  }
+};
+
+TEST(SquareWaveRenderer, FirstGStartsOnItsIdealSample) {
+  StartUpTuneAt48000 t;
+  auto& renderer = t.renderer;
   std::vector<std::int16_t> samples(41031);
   renderer.render(samples);
   // Tick 498 begins at ceil(498 x 2048 x 48000 / 1,193,180) = 41030.
@@ -105,13 +113,8 @@ TEST(SquareWaveRenderer, FirstGStartsOnItsIdealSample) {
 // sample rendered, so what is heard may follow that far, and an output that
 // takes over from the tick heard last does not start the note again.
 TEST(SquareWaveRenderer, TheEngineKeepsUpWithTheSamplesWithinANote) {
-  NoteQueue queue;
-  queue_text(queue, test::kStartUpTune);
-  TickEngine engine(queue);
-  SquareWaveRenderer renderer(engine, 48000);
-  queue.start_playback();
-  engine.begin_if_started();
-  renderer.begin();
+  StartUpTuneAt48000 t;
+  auto& [queue, engine, renderer] = t;
   // Into the E-flat (ticks 789 to 1136), in periods of 50 ms.
   std::vector<std::int16_t> period(2400);
   while (renderer.sample() < first_sample_of_tick(906, 48000)) renderer.render(period);
