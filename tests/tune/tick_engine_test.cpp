@@ -29,6 +29,13 @@ struct Playing {
   CountingWaker main_flow;
   NoteQueue queue{main_flow};
   TickEngine engine{queue};
+
+  // The start-up tune queued and its playback begun.
+  void begin_tune() {
+    queue_tune(queue);
+    queue.start_playback();
+    EXPECT_TRUE(engine.begin_if_started());
+  }
 };
 
 TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
@@ -69,9 +76,7 @@ TEST(TickEngine, TheMainFlowFollowsTheHeardTickWhileRenderingRunsAhead) {
   for (const std::uint64_t lead : {1ULL, 58ULL, 400ULL}) {
     SCOPED_TRACE(lead);
     Playing p;
-    queue_tune(p.queue);
-    p.queue.start_playback();
-    ASSERT_TRUE(p.engine.begin_if_started());
+    p.begin_tune();
 
     std::optional<std::uint64_t> first_completion;
     std::optional<std::uint64_t> busy_cleared;
@@ -97,9 +102,7 @@ TEST(TickEngine, TheMainFlowFollowsTheHeardTickWhileRenderingRunsAhead) {
 // Hearing never passes rendering, and a stop drops the unheard ticks.
 TEST(TickEngine, HearingStopsAtTheLastRenderedTickAndAStopDropsTheRest) {
   Playing p;
-  queue_tune(p.queue);
-  p.queue.start_playback();
-  p.engine.begin_if_started();
+  p.begin_tune();
   p.engine.render_to(700);
   p.engine.hear_to(5000);
   EXPECT_EQ(p.engine.next_heard_tick(), 701U);
@@ -118,9 +121,7 @@ TEST(TickEngine, HearingStopsAtTheLastRenderedTickAndAStopDropsTheRest) {
 // taken again, so going on from the next heard tick keeps the timetable.
 TEST(TickEngine, GoingOnFromTheHeardTickKeepsTheTimetable) {
   Playing p;
-  queue_tune(p.queue);
-  p.queue.start_playback();
-  p.engine.begin_if_started();
+  p.begin_tune();
   p.engine.render_to(1550);  // the lost device had rendered into the third F
   p.engine.hear_to(1490);    // and was heard into the second F's gap
   std::optional<std::uint64_t> first_completion;
@@ -140,9 +141,7 @@ TEST(TickEngine, GoingOnFromTheHeardTickKeepsTheTimetable) {
 
 TEST(TickEngine, NextChangeIsTheEntryEndOrTheTickTheRuleMayHold) {
   Playing p;
-  queue_tune(p.queue);
-  p.queue.start_playback();
-  p.engine.begin_if_started();
+  p.begin_tune();
   EXPECT_EQ(p.engine.next_change_tick(), 0U);
   p.engine.advance_to(0);
   EXPECT_EQ(p.engine.next_change_tick(), 399U);  // eleven sounding entries wait
@@ -154,9 +153,7 @@ TEST(TickEngine, NextChangeIsTheEntryEndOrTheTickTheRuleMayHold) {
 
 TEST(TickEngine, CompletionIsCountedEvenWhenTicksRunInABatch) {
   Playing p;
-  queue_tune(p.queue);
-  p.queue.start_playback();
-  p.engine.begin_if_started();
+  p.begin_tune();
   p.engine.advance_to(kCompletionTick - 1);
   const std::uint32_t before = p.queue.completion_count();
   p.engine.advance_to(kCompletionTick + 3);  // past the one tick in which the rule held
@@ -220,9 +217,7 @@ TEST(TickEngine, EntryArrivingAsTheQueueRunsDryKeepsPlaybackBusy) {
 
 TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
   Playing p;
-  queue_tune(p.queue);
-  p.queue.start_playback();
-  p.engine.begin_if_started();
+  p.begin_tune();
   p.engine.advance_to(600);  // the second G sounds
   ASSERT_EQ(p.engine.divisor(), 3043);
 
