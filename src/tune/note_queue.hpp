@@ -78,6 +78,8 @@ class NoteQueue {
   std::optional<NoteEntry> take_entry();
   // A sounding entry taken earlier is now heard to begin.
   void note_heard_start() { taken_unheard_.fetch_sub(1); }
+  // Sounding entries taken but not yet heard to begin.
+  std::uint32_t taken_unheard() const { return taken_unheard_.load(); }
   void set_remaining_ticks(std::uint32_t ticks) { remaining_.store(ticks); }
   // The tick handler found the queue empty: clears the busy state unless an
   // entry arrived meanwhile. Returns true when playback really stopped.

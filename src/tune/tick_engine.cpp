@@ -34,7 +34,6 @@ void TickEngine::end_playback() {
   dry_since_.reset();
   first_unheard_ = 0;
   unheard_count_ = 0;
-  unheard_sounding_ = 0;
   heard_entry_.reset();
   completion_held_ = false;
 }
@@ -55,7 +54,7 @@ std::uint64_t TickEngine::next_heard_change_tick() const {
     const std::uint64_t end = heard_entry_->tick + heard_entry_->duration;
     // The count reaching 1 matters only when at most one sounding entry is
     // still to be heard; the main flow can only add to that meanwhile.
-    const bool rule_may_hold = queue_.waiting_count() + unheard_sounding_ <= 1;
+    const bool rule_may_hold = queue_.waiting_count() + queue_.taken_unheard() <= 1;
     if (rule_may_hold && end - 1 >= next_heard_tick_) {
       change = std::min(change, end - 1);
     } else if (end >= next_heard_tick_) {
@@ -92,7 +91,6 @@ void TickEngine::render_tick() {
   const bool sounding = entry->kind == EntryKind::sounding;
   unheard_[(first_unheard_ + unheard_count_) % kMaxUnheard] = Start{next_tick_, entry->duration, sounding};
   ++unheard_count_;
-  if (sounding) ++unheard_sounding_;
   ++next_tick_;
 }
 
@@ -107,10 +105,7 @@ void TickEngine::hear_tick(std::uint64_t tick) {
     heard_entry_ = unheard_[first_unheard_];
     first_unheard_ = (first_unheard_ + 1) % kMaxUnheard;
     --unheard_count_;
-    if (heard_entry_->sounding) {
-      --unheard_sounding_;
-      queue_.note_heard_start();
-    }
+    if (heard_entry_->sounding) queue_.note_heard_start();
   }
   const std::uint64_t entry_end = heard_entry_ ? heard_entry_->tick + heard_entry_->duration : 0;
   if (tick >= entry_end) {
@@ -130,7 +125,7 @@ void TickEngine::hear_tick(std::uint64_t tick) {
   }
   const auto remaining = static_cast<std::uint32_t>(entry_end - tick);
   queue_.set_remaining_ticks(remaining);
-  const bool holds = queue_.waiting_count() + unheard_sounding_ <= 1 && remaining <= 1;
+  const bool holds = queue_.waiting_count() + queue_.taken_unheard() <= 1 && remaining <= 1;
   if (holds) queue_.note_completion(!completion_held_);
   completion_held_ = holds;
 }

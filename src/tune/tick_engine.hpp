@@ -92,7 +92,6 @@ class TickEngine {
   std::array<Start, kMaxUnheard> unheard_{};
   std::size_t first_unheard_ = 0;
   std::size_t unheard_count_ = 0;
-  std::uint32_t unheard_sounding_ = 0;
   std::optional<Start> heard_entry_;
   std::uint64_t next_heard_tick_ = 0;
   bool completion_held_ = false;
