@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/std_streams.hpp"
+
 namespace tvg {
 
 namespace {
@@ -46,7 +48,7 @@ bool takes_tones(int fd) noexcept {
 }
 
 int open_virtual_console() {
-  const int terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  const int terminal = open_controlling_terminal();
   if (terminal >= 0) {
     if (is_virtual_console(terminal)) return terminal;
     close(terminal);
