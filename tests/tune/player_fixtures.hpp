@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -18,6 +19,7 @@
 
 #include "base/errors.hpp"
 #include "tune/clock_pacer.hpp"
+#include "tune/music_interpreter.hpp"
 #include "tune/ports.hpp"
 #include "tune/tick_engine.hpp"
 #include "tune/tick_time.hpp"
@@ -26,6 +28,13 @@
 #include "tune/tune_player.hpp"
 
 namespace tvg::test {
+
+// Queues the entries of a music string that fits the queue.
+inline void queue_text(NoteQueue& queue, std::string_view text) {
+  MusicInterpreter interpreter;
+  MusicReader reader(text);
+  if (!interpreter.run(reader, queue).text_read) throw std::logic_error("the music string did not fit the queue");
+}
 
 // Polls `condition` until it holds or a generous deadline passes.
 inline bool eventually(const std::function<bool()>& condition,

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tune/music_interpreter.hpp"
+#include "tune/player_fixtures.hpp"
 #include "tune/square_wave.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_time.hpp"
@@ -65,11 +65,6 @@ std::uint64_t render_and_check(NoteQueue& queue, std::uint32_t rate, std::size_t
   return samples.size();
 }
 
-void queue_text(NoteQueue& queue, const std::string& text) {
-  MusicInterpreter interpreter;
-  MusicReader reader(text);
-  ASSERT_TRUE(interpreter.run(reader, queue).text_read);
-}
 
 TEST(SquareWaveRenderer, TuneAt44100And48000HasEverySampleOfItsTimetable) {
   struct Run {
@@ -79,7 +74,7 @@ TEST(SquareWaveRenderer, TuneAt44100And48000HasEverySampleOfItsTimetable) {
   for (const Run run : {Run{44100, 37}, Run{48000, 1000}}) {
     SCOPED_TRACE(run.rate);
     NoteQueue queue;
-    queue_text(queue, test::kStartUpTune);
+    test::queue_text(queue, test::kStartUpTune);
     const std::uint64_t length = render_and_check(queue, run.rate, run.block, test::scheduled_divisor);
     EXPECT_EQ(length, first_sample_of_tick(test::kEndTick, run.rate));
   }
@@ -91,7 +86,7 @@ struct StartUpTuneAt48000 {
   TickEngine engine{queue};
   SquareWaveRenderer renderer{engine, 48000};
   StartUpTuneAt48000() {
-    queue_text(queue, test::kStartUpTune);
+    test::queue_text(queue, test::kStartUpTune);
     queue.start_playback();
     engine.begin_if_started();
     renderer.begin();

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tune/music_interpreter.hpp"
+#include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_engine.hpp"
 
@@ -14,11 +14,6 @@ namespace {
 using test::kCompletionTick;
 using test::kEndTick;
 
-void queue_tune(NoteQueue& queue) {
-  MusicInterpreter interpreter;
-  MusicReader reader(test::kStartUpTune);
-  ASSERT_TRUE(interpreter.run(reader, queue).text_read);
-}
 
 struct CountingWaker final : Waker {
   void notify() override { ++count; }
@@ -32,7 +27,7 @@ struct Playing {
 
   // The start-up tune queued and its playback begun.
   void begin_tune() {
-    queue_tune(queue);
+    test::queue_text(queue, test::kStartUpTune);
     queue.start_playback();
     EXPECT_TRUE(engine.begin_if_started());
   }
@@ -40,7 +35,7 @@ struct Playing {
 
 TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
   Playing p;
-  queue_tune(p.queue);
+  test::queue_text(p.queue, test::kStartUpTune);
   EXPECT_EQ(p.queue.size(), 20U);
   p.queue.start_playback();
   ASSERT_TRUE(p.engine.begin_if_started());
