@@ -363,10 +363,8 @@ void FileChannels::undo_writes(const Channel& channel) noexcept {
     }
   }
   if (ends_with_ours) {
-    if (!put_back) {
-      file_system_.truncate(channel.file, channel.start);
-    } else if (channel.written_end > channel.length_before) {
-      file_system_.truncate(channel.file, channel.length_before);
+    if (const auto cut = undo_cut(put_back, channel.written_end, channel.start, channel.length_before)) {
+      file_system_.truncate(channel.file, *cut);
     }
   }
   file_system_.sync(channel.file);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -42,6 +43,18 @@ struct CrashUndo {
   std::uint64_t reach = 0;
 };
 inline constexpr std::size_t kCrashUndoBytes = 128;
+
+// The undo's one rule, for a file that still ends where a burst's writes
+// ended: once the old bytes from the append position on are put back, the
+// file is cut to its old length when it is longer; when they could not be
+// put back, it is cut at the append position, so that no fragment of the
+// burst stays. nullopt: no cut. Safe in a signal handler.
+constexpr std::optional<std::uint64_t> undo_cut(bool put_back, std::uint64_t size, std::uint64_t position,
+                                                std::uint64_t length) noexcept {
+  if (!put_back) return position;
+  if (size > length) return length;
+  return std::nullopt;
+}
 
 class FileSystem {
  public:

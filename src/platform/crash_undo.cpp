@@ -87,9 +87,9 @@ void disarm(int fd) {
   }
 }
 
-// The same undo as the channels' own (FileChannels::undo_writes), with the
-// reach standing in for the exact end of the writes, which a write that
-// the signal cut short has not reported.
+// The channels' undo (FileChannels::undo_writes) by the same rule
+// (undo_cut), with the reach standing in for the exact end of the writes,
+// which a write that the signal cut short has not reported.
 void apply_from_handler() noexcept {
   for (Slot& slot : slots) {
     if (slot.state.load(std::memory_order_acquire) != kArmed) continue;
@@ -107,11 +107,8 @@ void apply_from_handler() noexcept {
     const bool put_back = write_all_at(fd, old_bytes, count, position);
     // Nothing more can be done about a failure inside the handler.
     if (ends_within_reach) {
-      if (!put_back) {
-        (void)::ftruncate(fd, static_cast<off_t>(position));
-      } else if (static_cast<std::uint64_t>(status.st_size) > length) {
-        (void)::ftruncate(fd, static_cast<off_t>(length));
-      }
+      const auto cut = undo_cut(put_back, static_cast<std::uint64_t>(status.st_size), position, length);
+      if (cut) (void)::ftruncate(fd, static_cast<off_t>(*cut));
     }
     (void)::fsync(fd);
     slot.state.store(kFree);
