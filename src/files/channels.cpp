@@ -295,9 +295,8 @@ int FileChannels::finish_burst(int number) {
   if (!channel.in_burst) return 0;
   if (int error = file_system_.sync(channel.file)) return runtime_error_for(HostCall::sync, error);
   end_burst(channel);
+  // The next burst finds its append position and old tail afresh.
   channel.start = channel.written_end;
-  channel.length_before = channel.written_end;
-  channel.old_tail.clear();
   return 0;
 }
 

@@ -62,14 +62,10 @@ int wait_for_lock(int fd, SignalHub* signals) {
   }
 
   for (;;) {
-    if (signals != nullptr) {
-      try {
-        signals->throw_if_terminating();
-      } catch (const TerminationSignal&) {
-        end_helper(helper, fd);
-        close(report[0]);
-        throw;
-      }
+    if (signals != nullptr && signals->pending_termination() != 0) {
+      end_helper(helper, fd);
+      close(report[0]);
+      signals->throw_if_terminating();
     }
     pollfd fds[2] = {{report[0], POLLIN, 0}, {signals ? signals->wake_fd() : -1, POLLIN, 0}};
     if (poll(fds, signals ? 2 : 1, -1) == -1) continue;  // EINTR: look again

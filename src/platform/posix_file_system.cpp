@@ -55,8 +55,6 @@ std::optional<std::string> host_path_of(std::string_view complete_path) {
   return host;
 }
 
-PosixFileSystem::PosixFileSystem() : root_(AT_FDCWD) {}
-
 PosixFileSystem::PosixFileSystem(SignalHub& signals) : root_(AT_FDCWD), signals_(&signals) {}
 
 PosixFileSystem::PosixFileSystem(const std::string& root, SignalHub* signals)

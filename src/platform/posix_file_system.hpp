@@ -20,11 +20,11 @@ std::optional<std::string> host_path_of(std::string_view complete_path);
 
 class PosixFileSystem final : public FileSystem {
  public:
-  // C:\ is the working directory. With `signals`, SIGHUP and SIGTERM end a
-  // wait for a lock; without, it lasts until the lock comes.
-  PosixFileSystem();
+  // C:\ is the working directory; SIGHUP and SIGTERM end a wait for a lock.
   explicit PosixFileSystem(SignalHub& signals);
-  // C:\ is `root`; throws std::system_error if it cannot be opened.
+  // C:\ is `root`; throws std::system_error if it cannot be opened. With
+  // `signals`, SIGHUP and SIGTERM end a wait for a lock; without, it lasts
+  // until the lock comes.
   explicit PosixFileSystem(const std::string& root, SignalHub* signals = nullptr);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
