@@ -59,6 +59,14 @@ void wake_main_flow() noexcept {
   [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
 }
 
+// Back from a stop: raw mode again, the tone under way sounds again, and the
+// screen, which the shell has written over, is to be drawn again.
+void take_back_after_stop() noexcept {
+  terminal_restore::take_back_from_handler();
+  speaker_record::resume_from_handler();
+  redraw.store(true);
+}
+
 void on_recorded_signal(int signo) {
   const int saved_errno = errno;
   switch (signo) {
@@ -69,13 +77,9 @@ void on_recorded_signal(int signo) {
       break;
     }
     case SIGINT: interrupt.store(true); break;
-    case SIGCONT:
-      // Back from a stop (ours or anyone's): raw mode again; the shell has
-      // written over the screen, so it is drawn again.
-      terminal_restore::take_back_from_handler();
-      speaker_record::resume_from_handler();  // the tone under way sounds again
+    case SIGCONT:  // back from a stop, ours or anyone's
+      take_back_after_stop();
       resumed_after_stop.store(true);
-      redraw.store(true);
       break;
     default: redraw.store(true); break;  // SIGWINCH
   }
@@ -103,9 +107,7 @@ void on_stop_signal(int) {
   // session to resume it), and with it no SIGCONT comes: take the terminal
   // back here, since nobody else will.
   if (!resumed_after_stop.exchange(true)) {
-    terminal_restore::take_back_from_handler();
-    speaker_record::resume_from_handler();
-    redraw.store(true);
+    take_back_after_stop();
     wake_main_flow();
   }
   struct sigaction again = action_for(Disposition::stop);
