@@ -3,7 +3,6 @@
 // sequence, gives the terminal back, and returns the exit status.
 #include <unistd.h>
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -87,9 +86,7 @@ int run(const SoundChoice& sound) {
   // What the program writes goes to standard output: the console, or the
   // stream. Typed lines are echoed on the console's cells whenever either
   // end is the console.
-  Screen* output = terminal_screen;
-  if (stream_screen) output = &*stream_screen;
-  Screen& screen = *output;
+  Screen& screen = stream_screen ? static_cast<Screen&>(*stream_screen) : *terminal_screen;
   Screen* const echo = flags.input_is_console || flags.output_is_console ? terminal_screen : nullptr;
 
   std::unique_ptr<KeySource> keys;

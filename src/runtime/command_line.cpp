@@ -3,7 +3,6 @@
 // writes the reply; platform/audio_output acts on the sound chosen.
 #include "runtime/command_line.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <span>
 
