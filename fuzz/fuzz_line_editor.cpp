@@ -220,7 +220,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // echo goes to the screen unless neither end is the console.
   const bool redirected = !input_is_console;
   const bool echo = input_is_console || output_is_console;
-  const bool echo_to_screen = !output_is_console && input_is_console;
 
   tvg::ScreenOptions options;
   options.geometry = geometry;
@@ -259,9 +258,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int lines = 0; lines < 64; ++lines) {
     output.put_text("? ");
     output.present();
-    const bool echo_in_model = echo && (output_is_console || echo_to_screen);
-    const std::optional<int> start = echo_in_model ? followable_start(screen) : std::nullopt;
-    keys.watch(&screen, start, echo_in_model, echo_in_model ? oracle : nullptr);
+    const std::optional<int> start = echo ? followable_start(screen) : std::nullopt;
+    keys.watch(&screen, start, echo, echo ? oracle : nullptr);
 
     const LineEditor::Result result = editor.read_line();
 
@@ -273,14 +271,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(tvg::action_for_key(keys.last_key(), redirected) == ending_action(result.ending),
                "the line ends at the key that ends it");
-    if (echo_in_model) {
+    if (echo) {
       FUZZ_CHECK(screen.cursor_shape() == CursorShape::hidden, "the cursor is hidden at the end");
       check_cursor(screen);
     }
     if (start) check_echo(screen, *start, result);
     screen.present();
-    if (echo_in_model) check_shows_model(oracle, screen);
-    if (!echo_in_model) {
+    if (echo) check_shows_model(oracle, screen);
+    if (!echo) {
       for (int row = 1; row <= geometry.height; ++row) {
         for (int column = 1; column <= geometry.width; ++column) {
           FUZZ_CHECK(screen.cell(row, column) == ' ', "without an echo the screen stays blank");

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "console/fit_rule.hpp"
+#include "console/geometry.hpp"
 #include "console/render.hpp"
 
 namespace tvg {
 namespace {
 
 constexpr std::uint8_t kBlank = 0x20;
-constexpr int kTabStop = 8;
 
 }  // namespace
 
@@ -125,14 +125,14 @@ struct ConsoleScreen::Impl {
     }
   }
 
-  // The last row holds the key numbers 1, 2, ... every 8 columns.
+  // The last row holds the key numbers 1, 2, ... at the tab stops.
   void clear_screen() {
     blank_rows(1, height());
     if (key_numbers) {
-      for (int key = 1; key <= width() / 8; ++key) {
+      for (int key = 1; key <= width() / kTabStop; ++key) {
         const std::string number = std::to_string(key);
         for (std::size_t i = 0; i < number.size(); ++i) {
-          const int column = (key - 1) * 8 + 1 + static_cast<int>(i);
+          const int column = (key - 1) * kTabStop + 1 + static_cast<int>(i);
           if (column <= width()) frame.at(height(), column) = static_cast<std::uint8_t>(number[i]);
         }
       }

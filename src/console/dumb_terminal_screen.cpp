@@ -5,16 +5,13 @@
 // cells are console_screen.cpp's.
 #include "console/dumb_terminal_screen.hpp"
 
-#include <algorithm>
-
 #include "console/fit_rule.hpp"
+#include "console/geometry.hpp"
 #include "console/render.hpp"
 
 namespace tvg {
 namespace {
 
-constexpr int kStreamWidth = 80;  // the fit rule's width, as in console stream mode
-constexpr std::size_t kTabStop = 8;
 constexpr std::uint16_t kNotShown = 0x100;  // a cell the terminal's row does not have yet
 
 }  // namespace

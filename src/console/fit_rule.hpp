@@ -9,6 +9,10 @@ namespace tvg {
 // A text fits only when it is shorter than this, however wide the row.
 inline constexpr std::size_t kFitLimit = 256;
 
+// The width the rule takes where there is no right edge (console stream mode
+// and the dumb terminal): the standard console's.
+inline constexpr int kStreamWidth = 80;
+
 // Whether a text of `length` bytes, printed with the cursor in `column`
 // (1-based; width + 1 is the pending wrap, with no cell left) of a row of
 // `width` columns, begins with a line end. A text that does not fit while

@@ -14,6 +14,9 @@ struct Geometry {
 // The standard console, for which every text of the program is laid out.
 inline constexpr Geometry kStandardConsole{80, 25};
 
+// Tab stops, and the key numbers of the last row, every this many columns.
+inline constexpr int kTabStop = 8;
+
 // The console's size for a terminal of `terminal_size` (nullopt: there is no
 // terminal to ask): the terminal's own size, capped at the standard console,
 // so a larger terminal shows the 80x25 console in its top-left cells.

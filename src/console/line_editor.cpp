@@ -10,6 +10,8 @@
 #include <cassert>
 #include <utility>
 
+#include "console/geometry.hpp"
+
 namespace tvg {
 namespace {
 
@@ -241,7 +243,7 @@ void LineEditor::act(EditAction action) {
       }
       break;
     case EditAction::toggle_insert: insert_ = !insert_; break;
-    case EditAction::tab: enter_characters(std::string(8 - edit_ % 8, ' ')); break;
+    case EditAction::tab: enter_characters(std::string(kTabStop - edit_ % kTabStop, ' ')); break;
     case EditAction::toggle_key_numbers: output_.toggle_key_number_flag(); break;
     case EditAction::beep: beep(); break;
     default:  // insert_off (already done), nothing

@@ -4,14 +4,9 @@
 #include "console/stream_screen.hpp"
 
 #include "console/fit_rule.hpp"
+#include "console/geometry.hpp"
 
 namespace tvg {
-namespace {
-
-constexpr int kStreamWidth = 80;  // the fit rule's width in console stream mode
-constexpr int kTabStop = 8;
-
-}  // namespace
 
 StreamScreen::StreamScreen(StreamSink& stream, MusicGate& music) : stream_(stream), music_(music) {}
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/upper_case.hpp"
 #include "console/key_decoder.hpp"
 #include "platform/terminal_restore.hpp"
 #include "platform/write_all.hpp"
@@ -30,8 +31,7 @@ bool codeset_is_cp437(std::string_view codeset) {
   constexpr std::array<std::string_view, 4> names = {"CP437", "IBM437", "IBM-437", "437"};
   return std::ranges::any_of(names, [codeset](std::string_view name) {
     // Letters compared in ASCII, whatever the locale makes of them.
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    return std::ranges::equal(codeset, name, {}, upper, upper);
+    return std::ranges::equal(codeset, name, {}, upper_case, upper_case);
   });
 }
 

@@ -117,6 +117,9 @@ TerminalProfile terminal_profile(const std::string& term, bool no_color, bool in
   } else {
     p = xterm_compatible_profile(term);
   }
+  // An entry that sets shapes but has no reset of its own ends with shape 0,
+  // the terminal's default; empty where the shape is never changed.
+  if (p.cursor_style_reset.empty()) p.cursor_style_reset = p.cursor_style[0];
   if (no_color) {
     p.capabilities.colours = false;
     p.cursor_colour.clear();  // the terminal's own colours, the cursor's too
@@ -140,10 +143,8 @@ std::string restore_bytes(const TerminalProfile& profile, std::optional<int> sta
       start_shape && *start_shape >= 0 && *start_shape < static_cast<int>(profile.cursor_style.size());
   if (known && !profile.cursor_style[static_cast<std::size_t>(*start_shape)].empty()) {
     bytes += profile.cursor_style[static_cast<std::size_t>(*start_shape)];
-  } else if (!profile.cursor_style_reset.empty()) {
-    bytes += profile.cursor_style_reset;
   } else {
-    bytes += profile.cursor_style[0];  // empty where the shape was never changed
+    bytes += profile.cursor_style_reset;
   }
   bytes += profile.keypad_local;
   bytes += profile.cursor_colour_reset;

@@ -17,7 +17,8 @@ struct TerminalProfile {
   bool linux_console = false;               // its own key codes and cursor shapes
   bool asks_cursor_style = false;           // a DECRQSS query at start finds the shape to give back
   std::array<std::string, 7> cursor_style;  // DECSCUSR 0..6 as the terminal takes it (terminfo Ss)
-  std::string cursor_style_reset;           // the cursor at the end when the start shape is unknown (Se)
+  std::string cursor_style_reset;           // the cursor at the end when the start shape is unknown
+                                            // (Se, else shape 0; empty where shapes are never set)
   std::string keypad_transmit;              // smkx: keypad Enter is SS3 M, also inside tmux
   std::string keypad_local;                 // rmkx
   std::string cursor_colour;                // OSC 12: a cursor seen on the console's black cells

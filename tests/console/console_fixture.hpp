@@ -4,7 +4,6 @@
 #pragma once
 
 #include <deque>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include "console/keys.hpp"
 #include "console/ports.hpp"
 #include "console/stream_screen.hpp"
+#include "fakes.hpp"
 
 namespace tvg::testing_support {
 
@@ -27,20 +27,11 @@ struct RecordingTerminal : TerminalSink {
   }
 };
 
-struct RecordingStream : StreamSink {
-  std::string bytes;
-  void write(std::string_view b) override { bytes += b; }
-};
+using testing::RecordingStream;
 
-// Every beep waits here first, so the count of waits is the count of beeps.
-struct CountingMusic : MusicGate {
-  int waits = 0;
-  std::function<void()> on_wait;  // sees what was shown before the bell
-  void wait_while_music_busy() override {
-    ++waits;
-    if (on_wait) on_wait();
-  }
-};
+// Every beep waits here first, so the count of waits is the count of beeps;
+// on_wait sees what was shown before the bell.
+using CountingMusic = testing::FakeMusic;
 
 // The script ran out: a test that forgot its Enter fails instead of hanging.
 struct ScriptExhausted {};
@@ -112,14 +103,7 @@ class ScriptedKeys : public KeySource {
 };
 
 // A row of the screen model with trailing blanks removed.
-inline std::string row_text(const ConsoleScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= screen.geometry().width; ++column) {
-    text.push_back(static_cast<char>(screen.cell(row, column)));
-  }
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+inline std::string row_text(const ConsoleScreen& screen, int row) { return testing::row_of(screen, row); }
 
 // The console of a test: an 80x25 screen (or the given size) and the
 // stream screen, with their sinks.

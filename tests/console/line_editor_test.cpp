@@ -63,7 +63,7 @@ struct EditCase {
 
 void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
-class EditKeys : public testing::TestWithParam<EditCase> {};
+class EditKeys : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(EditKeys, EditTheLineAndItsEcho) {
   const EditCase& c = GetParam();
@@ -89,7 +89,7 @@ TEST_P(EditKeys, EditTheLineAndItsEcho) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, EditKeys,
-    testing::Values(
+    ::testing::Values(
         EditCase{"typed", {"abc"}, "abc", 6},
         EditCase{"backspace_deletes_before", {"abc", kLeft, kBackspace}, "ac", 4},
         EditCase{"backspace_at_start_deletes_at", {"abc", kHome, kBackspace}, "bc", 3},
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"silent_keys_do_nothing", {"a", kF1, Key::of_name(KeyName::left, mods::alt), "b"}, "ab", 5},
         EditCase{"enter_mid_line_keeps_the_whole_line", {"abc", kHome}, "abc", 3}));
 
-class Editor : public testing::Test {
+class Editor : public ::testing::Test {
  protected:
   LineEditor::Result run(bool redirected = false) {
     LineEditor editor(console.screen, &console.screen, keys, redirected);

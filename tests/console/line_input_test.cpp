@@ -17,7 +17,7 @@ using testing_support::row_text;
 using testing_support::ScriptedKeys;
 using testing_support::TestConsole;
 
-class Input : public testing::Test {
+class Input : public ::testing::Test {
  protected:
   // Puts the cursor at the start of row `row`.
   void go_to_row(int row) {
@@ -74,7 +74,7 @@ struct RedoCase {
 
 void PrintTo(const RedoCase& c, std::ostream* os) { *os << c.name; }
 
-class Redo : public Input, public testing::WithParamInterface<RedoCase> {};
+class Redo : public Input, public ::testing::WithParamInterface<RedoCase> {};
 
 TEST_P(Redo, ShowsRedoFromStartAndAsksAgainBelow) {
   const RedoCase& c = GetParam();
@@ -94,11 +94,11 @@ TEST_P(Redo, ShowsRedoFromStartAndAsksAgainBelow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Redo,
-                         testing::Values(RedoCase{"not_a_number", "abc", nullptr},
-                                         RedoCase{"trailing_letter", "1.5x", nullptr},
-                                         RedoCase{"two_items", "1,2", nullptr},
-                                         RedoCase{"overflow", "1E39", "Overflow"},
-                                         RedoCase{"type_mismatch", "1.5%", "Type mismatch"}));
+                         ::testing::Values(RedoCase{"not_a_number", "abc", nullptr},
+                                           RedoCase{"trailing_letter", "1.5x", nullptr},
+                                           RedoCase{"two_items", "1,2", nullptr},
+                                           RedoCase{"overflow", "1E39", "Overflow"},
+                                           RedoCase{"type_mismatch", "1.5%", "Type mismatch"}));
 
 TEST_F(Input, TextWithAnUnquotedCommaIsAskedAgain) {
   keys.type("Board1, Board2\r\"Board1, Board2\"\r");

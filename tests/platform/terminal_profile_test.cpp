@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console_screen.hpp"
+#include "console/fakes.hpp"
 #include "console/key_decoder.hpp"
 #include "platform/terminfo.hpp"
 
@@ -91,17 +92,6 @@ TEST(TerminalProfile, NoColorKeepsTheTerminalsOwnColoursAndNothingElseChanges) {
   }
 }
 
-class Recording : public TerminalSink {
- public:
-  void write(std::string_view bytes) override { writes.emplace_back(bytes); }
-  std::vector<std::string> writes;
-};
-
-class NoMusic : public MusicGate {
- public:
-  void wait_while_music_busy() override {}
-};
-
 bool has_erase(const std::string& bytes) {
   for (std::size_t i = bytes.find("\x1b["); i != std::string::npos; i = bytes.find("\x1b[", i + 1)) {
     std::size_t j = i + 2;
@@ -119,16 +109,15 @@ TEST(TerminalProfile, TheRendererUsesWhatTheEntryHas) {
     SCOPED_TRACE(row.term);
     ScreenOptions options;
     options.render.terminal = terminal_profile(row.term, false).capabilities;
-    Recording terminal;
-    NoMusic music;
+    testing::RecordingTerminal terminal;
+    testing::FakeMusic music;
     ConsoleScreen screen(options, &terminal, music);
     screen.clear_screen();
     for (int i = 0; i < 30; ++i) screen.print_line(std::string(static_cast<std::size_t>(i * 2 % 70), 'x'));
     screen.set_cursor_shape(CursorShape::underline);
     screen.present();
     EXPECT_EQ(terminal.writes.back(), std::string("\x1b[?25h") + row.underline);
-    std::string all;
-    for (const std::string& w : terminal.writes) all += w;
+    const std::string all = terminal.all();
     EXPECT_EQ(has_erase(all), row.erases);
     EXPECT_EQ(all.find(" q") != std::string::npos, std::string_view(row.underline).ends_with(" q"))
         << "DECSCUSR only where the entry sets shapes with it";

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "e2e/tvg_e2e.hpp"
 #include "screenshot/svg_picture.hpp"
 #include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
@@ -21,11 +22,6 @@ using namespace tvg::test;
 
 constexpr int kRows = 25;
 constexpr int kCols = 80;
-
-// The menu's prompt waits on row 16, after "Please Choose One? ".
-bool menu_shown(const PtySession& session) {
-  return session.cursor() == CursorPos{16, 52} && session.row_text(16).ends_with("Please Choose One?");
-}
 
 std::optional<Picture> take_menu_picture() {
   const TempDir dir;
@@ -38,7 +34,7 @@ std::optional<Picture> take_menu_picture() {
   options.rows = kRows;
   options.cols = kCols;
   PtySession session(options);
-  const auto shown = session.wait_for([&] { return menu_shown(session); }, "the main menu");
+  const auto shown = wait_for_menu(session);
   if (!shown) {
     std::cerr << "tvg_screenshot: " << shown.message() << "\n";
     return std::nullopt;
