@@ -24,6 +24,9 @@ Events up_to_the_questions() {
 
 std::vector<std::string> keys_up_to_the_questions() { return {"2", ""}; }
 
+// An earlier application's line, already in the answer file.
+const std::string kEarlier = "\"Handle - \",\"Earlier\"\r\n";
+
 struct Record {
   const char* name;
   std::vector<std::string> typed;   // the line typed at each question
@@ -39,8 +42,7 @@ class CompletedApplication : public testing::TestWithParam<Record> {};
 TEST_P(CompletedApplication, IsAppendedWholeAndSyncedBeforeCompleteShows) {
   const Record& record = GetParam();
   FlowRun run;
-  const std::string earlier = "\"Handle - \",\"Earlier\"\r\n";
-  put_file(run.dir.path() / "TVG.APP", earlier);
+  write_file(run.dir.path() / "TVG.APP", kEarlier);
   run.keys.lines(keys_up_to_the_questions()).lines(record.typed).lines({"5"});
   EXPECT_EQ(run.run(), 0);
 
@@ -50,7 +52,7 @@ TEST_P(CompletedApplication, IsAppendedWholeAndSyncedBeforeCompleteShows) {
   EXPECT_TRUE(same_events(run.events(), expected));
   EXPECT_EQ(run.keys.left(), 0U);
   // The one sync found the whole record on disk, after what was there.
-  const std::string whole = earlier + answer_record(record.stored);
+  const std::string whole = kEarlier + answer_record(record.stored);
   EXPECT_EQ(run.files_seen.synced(), std::vector<std::string>{whole});
   EXPECT_EQ(run.answer_file(), whole);
 }
@@ -81,8 +83,7 @@ class ApplicationEndedEarly : public testing::TestWithParam<EarlyEnd> {};
 TEST_P(ApplicationEndedEarly, IsReportedAtItsQuestionAndLeavesTheAnswerFileAsItWas) {
   const EarlyEnd& end = GetParam();
   FlowRun run;
-  const std::string earlier = "\"Handle - \",\"Earlier\"\r\n";
-  put_file(run.dir.path() / "TVG.APP", earlier);
+  write_file(run.dir.path() / "TVG.APP", kEarlier);
   run.keys.lines(keys_up_to_the_questions()).lines(end.answers);
   std::vector<std::string> typed = end.answers;
   const bool breaks = end.how == EarlyEnd::How::break_key;
@@ -109,7 +110,7 @@ TEST_P(ApplicationEndedEarly, IsReportedAtItsQuestionAndLeavesTheAnswerFileAsItW
   }
   EXPECT_TRUE(same_events(run.events(), expected));
   EXPECT_EQ(run.keys.left(), 0U);
-  EXPECT_EQ(run.answer_file(), earlier);
+  EXPECT_EQ(run.answer_file(), kEarlier);
 }
 
 std::vector<std::string> answers_x(std::size_t count) { return {count, std::string("x")}; }
@@ -135,10 +136,7 @@ TEST(ApplicationErrors, InputEndingAtEachPauseIsReportedAtItsPrompt) {
   append(info_shown, menu("1"));
   append(info_shown, information_screen(kTestSettings.group_email));
   info_shown.push_back(kInfoPrompt);
-  Events intro_shown{kTuneUntilItsCompletion};
-  append(intro_shown, menu("2"));
-  append(intro_shown, kIntroduction);
-  intro_shown.push_back(kIntroPrompt);
+  const Events intro_shown = up_to_the_questions();
   const std::vector<Case> cases{
       {{}, menu_shown, Site::menu_choice},
       {{"1"}, info_shown, Site::info_prompt},
@@ -201,8 +199,7 @@ TEST(ApplicationErrors, DiskFullIsReportedWhereTheDiskWasNeededAndUndone) {
   };
   for (const Case& c : cases) {
     FlowRun run({c.injection});
-    const std::string earlier = "\"Handle - \",\"Earlier\"\r\n";
-    put_file(run.dir.path() / "TVG.APP", earlier);
+    write_file(run.dir.path() / "TVG.APP", kEarlier);
     run.keys.lines(keys_up_to_the_questions()).lines(c.typed).key_for_the_key_wait();
     EXPECT_EQ(run.run(), 61);
 
@@ -212,8 +209,8 @@ TEST(ApplicationErrors, DiskFullIsReportedWhereTheDiskWasNeededAndUndone) {
     append(expected, {"file synced", "file closed", "", report("Disk full", c.site)});
     append(expected, kKeyWait);
     EXPECT_TRUE(same_events(run.events(), expected)) << format_address(address_of(c.site));
-    EXPECT_EQ(run.files_seen.synced(), std::vector<std::string>{earlier});
-    EXPECT_EQ(run.answer_file(), earlier);
+    EXPECT_EQ(run.files_seen.synced(), std::vector<std::string>{kEarlier});
+    EXPECT_EQ(run.answer_file(), kEarlier);
   }
 }
 

@@ -7,13 +7,9 @@
 // event and an extra one both fail.
 #pragma once
 
-#include <stdlib.h>  // mkdtemp
-
 #include <cstdint>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,40 +26,11 @@
 #include "files/forwarding_file_system.hpp"
 #include "platform/posix_file_system.hpp"
 #include "runtime/program.hpp"
+#include "support/temp_dir.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
 
 namespace tvg::test {
-
-class FlowTempDir {
- public:
-  FlowTempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tvg-flow-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~FlowTempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  FlowTempDir(const FlowTempDir&) = delete;
-  FlowTempDir& operator=(const FlowTempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::optional<std::string> file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void put_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The events in order. Clears and beeps are preceded by how far the tune
 // has been heard, when that moved on: the tune plays before the menu, and a
@@ -231,7 +198,7 @@ class WatchedFileSystem final : public ForwardingFileSystem {
     const int error = inner().sync(handle);
     if (error == 0) {
       log_.add("file synced");
-      synced_.push_back(file_bytes(answer_file_).value_or("(no file)"));
+      synced_.push_back(read_file(answer_file_).value_or("(no file)"));
     }
     return error;
   }
@@ -278,10 +245,10 @@ struct FlowRun {
     tune.player.init_music();
     return program.run([this](StatementSite& site) { flow.run(site); });
   }
-  std::optional<std::string> answer_file() const { return file_bytes(dir.path() / "TVG.APP"); }
+  std::optional<std::string> answer_file() const { return read_file(dir.path() / "TVG.APP"); }
   const std::vector<std::string>& events() const { return log.events(); }
 
-  FlowTempDir dir;
+  TempDir dir;
   LoopedPlayer tune;
   EventLog log{tune};
   DiscardingTerminal terminal;

@@ -21,11 +21,11 @@ using Events = std::vector<std::string>;
 
 // Both logs alike, or where they part: the first event that differs (or is
 // missing, or extra), with the events before it for context.
-inline testing::AssertionResult same_events(const Events& actual, const Events& expected) {
+inline ::testing::AssertionResult same_events(const Events& actual, const Events& expected) {
   std::size_t at = 0;
   while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
-  if (at == actual.size() && at == expected.size()) return testing::AssertionSuccess();
-  testing::AssertionResult failure = testing::AssertionFailure();
+  if (at == actual.size() && at == expected.size()) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
   failure << "the events part at event " << at << " (of " << actual.size() << " logged, " << expected.size()
           << " expected)\n";
   for (std::size_t before = at >= 3 ? at - 3 : 0; before < at; ++before) {
@@ -42,8 +42,10 @@ inline std::string blanks(int count, std::string_view text = "") {
 
 inline void append(Events& to, const Events& more) { to.insert(to.end(), more.begin(), more.end()); }
 
-// The logo's drawing is the flow's own (its geometry is checked with the
-// tables); its rows are taken from there.
+// The logo's rows from the menu texts' grid and blanks, each grid letter
+// drawn here by its own table of code page 437 block glyphs, kept apart from
+// the flow's so that a wrong glyph there shows (the grid's geometry is
+// checked with the tables).
 inline std::string logo_row(std::size_t row) {
   std::string text = blanks(menu_texts::kLogoBlanks[row]);
   for (const char c : menu_texts::kLogoGrid[row]) {

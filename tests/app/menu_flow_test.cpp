@@ -5,16 +5,12 @@
 
 #include "app/flow_fixture.hpp"
 #include "app/flow_screens.hpp"
+#include "console/console_fixture.hpp"
 
 namespace tvg::test {
 namespace {
 
-std::string row_text(const ConsoleScreen& screen, int row) {
-  std::string text;
-  for (int column = 1; column <= screen.geometry().width; ++column)
-    text += static_cast<char>(screen.cell(row, column));
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using testing_support::row_text;
 
 TEST(MenuFlow, TuneFirstThenTheMenuAndChoiceThreeEndsQuietly) {
   FlowRun run;

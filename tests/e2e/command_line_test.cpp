@@ -24,12 +24,6 @@ class CommandLine : public TvgTest {
                    (dir_ / "tune.wav").string() + "\" format \"wav\" }\n");
   }
 
-  ProgramSpec program_with(const std::vector<std::string>& arguments) const {
-    ProgramSpec launch = program();
-    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
-    return launch;
-  }
-
   StreamResult run_with(const std::vector<std::string>& arguments) const {
     StreamOptions options;
     options.program = program_with(arguments);
@@ -108,14 +102,12 @@ TEST_F(CommandLine, OnATerminalTheAnswersLeaveItAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("tvg" + joined(c.arguments));
-    PtyOptions options;
-    options.program = program_with(c.arguments);
-    PtySession session(options);
-    ASSERT_EQ(session.wait_for_exit(), c.status) << session.dump();
-    EXPECT_EQ(session.row_text(1), c.first_row);
-    EXPECT_EQ(session.raw_output().find('\x1b'), std::string::npos) << "a control sequence was sent";
-    EXPECT_TRUE(attributes_as_before(session));
-    EXPECT_EQ(session.bells(), 0);
+    const auto session = start(program_with(c.arguments));
+    ASSERT_EQ(session->wait_for_exit(), c.status) << session->dump();
+    EXPECT_EQ(session->row_text(1), c.first_row);
+    EXPECT_EQ(session->raw_output().find('\x1b'), std::string::npos) << "a control sequence was sent";
+    EXPECT_TRUE(attributes_as_before(*session));
+    EXPECT_EQ(session->bells(), 0);
     EXPECT_TRUE(nothing_written());
   }
 }

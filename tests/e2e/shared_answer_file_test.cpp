@@ -3,10 +3,6 @@
 // other, after what the file held; a run waiting for another's lock ended
 // at once by SIGTERM or SIGHUP; the record in the file before "Complete."
 // shows, and kept by whatever ends the run at the closing prompt.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 #include <csignal>
 
@@ -14,8 +10,6 @@
 #include <chrono>
 #include <memory>
 #include <regex>
-#include <stdexcept>
-#include <thread>
 
 #include "e2e/tvg_e2e.hpp"
 #include "support/file_locks.hpp"
@@ -73,24 +67,8 @@ class SharedAnswerFile : public TvgTest {
  protected:
   std::string answer_file_bytes() const { return read_file(answer_file()).value_or("<no file>"); }
 
-  // The answer file locked as another run's burst holds it.
-  struct HeldLock {
-    explicit HeldLock(const std::filesystem::path& path) : fd(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {
-      if (fd == -1 || ::flock(fd, LOCK_EX) != 0) throw std::runtime_error("cannot lock the answer file");
-    }
-    ~HeldLock() { ::close(fd); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    int fd;
-  };
-
   bool wait_for_waiters(int count) const {
-    const auto until = Clock::now() + kDefaultDeadline;
-    while (file_locks(answer_file()).waiting != count) {
-      if (Clock::now() > until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return wait_until([&] { return file_locks(answer_file()).waiting == count; }, kDefaultDeadline);
   }
 };
 

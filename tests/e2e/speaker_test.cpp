@@ -24,18 +24,16 @@ TEST_F(Speaker, OnAPtyTheTuneKeepsItsTimeInSilenceAndTheMenuComes) {
       {"--sound=speaker"}, {"--sound", "speaker"}, {"-q", "--sound=speaker"}};
   for (const auto& arguments : forms) {
     SCOPED_TRACE(arguments.back());
-    PtyOptions options;
-    options.program = program();
-    options.program.argv.insert(options.program.argv.end(), arguments.begin(), arguments.end());
+    const ProgramSpec launch = program_with(arguments);
     const auto started = Clock::now();
-    PtySession session(options);
-    ASSERT_TRUE(wait_for_prompt(session, kMenuPrompt));
+    const auto session = start(launch);
+    ASSERT_TRUE(wait_for_prompt(*session, kMenuPrompt));
     EXPECT_GE(Clock::now() - started, kTuneUntilPrompt) << "the menu came before the tune's time";
-    EXPECT_EQ(session.row_text(15), kMenuRows6To15[9]);
-    session.send("3\r");
-    EXPECT_EQ(session.wait_for_exit(), ExitStatus::code(0)) << session.dump();
-    EXPECT_TRUE(attributes_as_before(session));
-    EXPECT_EQ(session.raw_output().find("ALSA"), std::string::npos);
+    EXPECT_EQ(session->row_text(15), kMenuRows6To15[9]);
+    session->send("3\r");
+    EXPECT_EQ(session->wait_for_exit(), ExitStatus::code(0)) << session->dump();
+    EXPECT_TRUE(attributes_as_before(*session));
+    EXPECT_EQ(session->raw_output().find("ALSA"), std::string::npos);
   }
 }
 

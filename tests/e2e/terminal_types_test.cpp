@@ -13,14 +13,11 @@ namespace {
 
 class TerminalTypes : public TvgTest {
  protected:
-  std::unique_ptr<PtySession> start_with(const std::vector<std::pair<std::string, std::string>>& env,
-                                         int rows = 25, int cols = 80) const {
-    PtyOptions options;
-    options.program = program();
-    for (const auto& entry : env) options.program.env.push_back(entry);
-    options.rows = rows;
-    options.cols = cols;
-    return std::make_unique<PtySession>(options);
+  // The program with `env` added to its environment.
+  ProgramSpec program_in(const std::vector<std::pair<std::string, std::string>>& env) const {
+    ProgramSpec launch = program();
+    launch.env.insert(launch.env.end(), env.begin(), env.end());
+    return launch;
   }
 
   // Waits until the program's output ends with `tail` (UTF-8).
@@ -50,7 +47,7 @@ std::vector<std::string> sgr_parameters(const std::string& out) {
 }
 
 TEST_F(TerminalTypes, DumbTerminalGetsStreamTextAndAnApplicationTypedThereLandsInTheFile) {
-  auto s = start_with({{"TERM", "dumb"}});
+  auto s = start(program_in({{"TERM", "dumb"}}));
   const std::string prompt = kMenuPrompt + "? ";
   ASSERT_TRUE(wait_for_output_ending(*s, prompt));
   const std::string menu = s->raw_output();
@@ -91,7 +88,7 @@ TEST_F(TerminalTypes, DumbTerminalGetsStreamTextAndAnApplicationTypedThereLandsI
 }
 
 TEST_F(TerminalTypes, NoColorSetsNoColourAndLeavesEverythingElse) {
-  auto s = start_with({{"NO_COLOR", "1"}});
+  auto s = start(program_in({{"NO_COLOR", "1"}}));
   ASSERT_TRUE(wait_for_menu(*s));
   EXPECT_EQ(s->row_text(13), kMenuRows6To15[7]);
   ASSERT_TRUE(answer(*s, "5", kMenuPrompt));
@@ -116,7 +113,7 @@ TEST_F(TerminalTypes, NoColorSetsNoColourAndLeavesEverythingElse) {
 // GNU screen's entry cannot set the cursor shape: it is never changed, so
 // the run ends without DECSCUSR 0, which the outer xterm showed blinking.
 TEST_F(TerminalTypes, ScreenEndsWithoutResettingTheCursorShape) {
-  auto s = start_with({{"TERM", "screen"}});
+  auto s = start(program_in({{"TERM", "screen"}}));
   ASSERT_TRUE(wait_for_menu(*s));
   s->send("3" + std::string(key::enter));
   ASSERT_EQ(s->wait_for_exit(), ExitStatus::code(0)) << s->dump();
@@ -162,7 +159,7 @@ TEST_F(TerminalTypes, WiderTerminalKeepsItsColumnsBeyond80) {
   };
   for (const auto& env : terminals) {
     SCOPED_TRACE(env.front().second + (env.size() > 1 ? " in xterm" : ""));
-    auto s = start_with(env, 43, 132);
+    auto s = start(program_in(env), 43, 132);
     ASSERT_TRUE(wait_for_menu(*s));
     for (int i = 0; i < 6; ++i) ASSERT_TRUE(answer(*s, "7", kMenuPrompt)) << i;
     ASSERT_EQ(s->cursor(), (CursorPos{24, 52})) << "the window has scrolled";

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -363,9 +364,18 @@ class TvgTest : public ::testing::Test {
     return launch;
   }
 
-  std::unique_ptr<PtySession> start(int rows = 25, int cols = 80) const {
+  // The program with `arguments` after its name.
+  ProgramSpec program_with(const std::vector<std::string>& arguments) const {
+    ProgramSpec launch = program();
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+    return launch;
+  }
+
+  std::unique_ptr<PtySession> start(int rows = 25, int cols = 80) const { return start(program(), rows, cols); }
+
+  static std::unique_ptr<PtySession> start(ProgramSpec launch, int rows = 25, int cols = 80) {
     PtyOptions options;
-    options.program = program();
+    options.program = std::move(launch);
     options.rows = rows;
     options.cols = cols;
     return std::make_unique<PtySession>(options);

@@ -25,6 +25,7 @@
 #include "platform/posix_file_system.hpp"
 #include "platform/signals.hpp"
 #include "support/file_locks.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tvg {
 namespace {
@@ -183,9 +184,7 @@ TEST(LockWait, ATerminationSignalEndsTheWaitAndLeavesTheFileUntouched) {
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
 
-    const int holder = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_NE(holder, -1);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::optional<test::HeldLock> holder(std::in_place, path);
     std::thread sender([&] {
       if (test::wait_until([&] { return test::file_locks(path).waiting == 1; })) ::kill(::getpid(), signo);
     });
@@ -202,7 +201,7 @@ TEST(LockWait, ATerminationSignalEndsTheWaitAndLeavesTheFileUntouched) {
 
     // Nothing of the wait is left behind: once the holder lets go, no lock
     // is held or waited for.
-    ::close(holder);
+    holder.reset();
     EXPECT_TRUE(test::wait_until([&] {
       const auto entries = test::file_locks(path);
       return entries.held == 0 && entries.waiting == 0;

@@ -1,35 +1,16 @@
-// Shared by the files tests: a temporary directory standing for C:\, whole
-// file reads and writes, a forked child for what must not touch the test
-// process (resource limits, a dropped user, a call that might block, a
-// crash), and the kernel's list of file locks.
+// Shared by the files tests: a file's length, a forked child for what must
+// not touch the test process (resource limits, a dropped user, a call that
+// might block, a crash), and the run-time error an action raises. The
+// directory standing for C:\ is a support/temp_dir.hpp TempDir.
 #pragma once
 
-#include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "base/errors.hpp"
 
 namespace tvg::test {
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// The file's bytes, or nothing when it does not exist.
-std::optional<std::string> read_file(const std::string& path);
-void write_file(const std::string& path, const std::string& bytes);
 long long file_length(const std::string& path);  // -1 when absent
 
 // Runs `body` in a forked child and returns its exit status: the number of
@@ -42,10 +23,6 @@ inline constexpr int kChildKilled = 1000;
 // In a child: become an unprivileged user if running as root, so that file
 // permissions apply. False if that is impossible.
 bool drop_root_in_child();
-
-// Looks at `done` every millisecond until it holds or `timeout` passes.
-bool wait_until(const std::function<bool()>& done,
-                std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
 
 // The run-time error number an action raises, or 0.
 template <typename Action>

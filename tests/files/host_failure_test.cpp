@@ -18,6 +18,7 @@
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tvg {
 namespace {
@@ -253,6 +254,9 @@ TEST(HostFailures, ARefusedAnswerFileIsAccessErrorForReal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir top;
+    // The unprivileged user must reach D, so that only D's and the file's
+    // modes refuse it.
+    ASSERT_EQ(::chmod(top.path().c_str(), 0755), 0);
     const std::string dir = top / "D";
     std::filesystem::create_directory(dir);
     if (c.file_mode) {

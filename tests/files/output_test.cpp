@@ -8,6 +8,7 @@
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tvg {
 namespace {

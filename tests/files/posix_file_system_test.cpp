@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "files/file_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tvg {
 namespace {

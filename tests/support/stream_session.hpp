@@ -31,7 +31,6 @@ class StreamSession {
   // Reads on until the program has ended and closed its output, or the
   // deadline passes (Kind::running).
   ExitStatus wait_for_exit(Duration deadline = kDefaultDeadline);
-  pid_t pid() const { return pid_; }
 
  private:
   // One poll for output and the end, up to `timeout_ms`.
