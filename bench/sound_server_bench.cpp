@@ -23,6 +23,7 @@
 #include "support/private_sound_server.hpp"
 #include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
+#include "tune/startup_tune_fixture.hpp"
 
 namespace {
 
@@ -30,10 +31,6 @@ using namespace tvg::test;
 using Clock = SteadyClock;
 
 constexpr int kRuns = 5;
-constexpr std::uint64_t kCompletionTick = 1596;
-constexpr std::uint64_t kEndTick = 2006;
-// The server is lost while the E-flat sounds.
-constexpr std::uint64_t kLossTick = 900;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -106,8 +103,7 @@ bool menu_and_beeps(PtySession& session, RunFigures& figures) {
     figures.failure = "no menu";
     return false;
   }
-  session.send("4\r");
-  if (!session.wait_for([&] { return session.bells() >= 2; }, "two beeps")) {
+  if (!refused_choice_beeps(session)) {
     figures.failure = "no beeps";
     return false;
   }
@@ -172,13 +168,13 @@ RunFigures run_silent() {
   return figures;
 }
 
+using Figure = std::optional<double> RunFigures::*;
+
 // Median and the value farthest from zero, of the runs that gave one.
-std::string spread(const std::vector<RunFigures>& runs,
-                   const std::function<std::optional<double>(const RunFigures&)>& of, const char* unit,
-                   int decimals) {
+std::string spread(const std::vector<RunFigures>& runs, Figure figure, const char* unit, int decimals) {
   std::vector<double> values;
   for (const auto& run : runs)
-    if (const auto v = of(run)) values.push_back(*v);
+    if (const auto v = run.*figure) values.push_back(*v);
   if (values.empty()) return "none measured";
   std::vector<double> sorted = values;
   std::ranges::sort(sorted);
@@ -188,6 +184,12 @@ std::string spread(const std::vector<RunFigures>& runs,
   (void)std::snprintf(text, sizeof text, "median %+.*f %s, worst %+.*f %s (%zu runs)", decimals, median, unit,
                       decimals, worst, unit, values.size());
   return text;
+}
+
+// One line: the label (padded to its column), the spread, then the note.
+void print_row(const char* label, const std::vector<RunFigures>& runs, Figure figure, const char* unit,
+               int decimals, const char* note = "") {
+  std::printf("  %s%s%s\n", label, spread(runs, figure, unit, decimals).c_str(), note);
 }
 
 std::vector<RunFigures> runs_of(const std::function<RunFigures()>& run) {
@@ -200,27 +202,14 @@ std::vector<RunFigures> runs_of(const std::function<RunFigures()>& run) {
 }
 
 void print_screen_and_load(const std::vector<RunFigures>& runs, bool load) {
-  std::printf("  menu after tick 1596:    %s (aim: within +-3 ms)\n",
-              spread(
-                  runs, [](const RunFigures& r) { return r.menu_ms; }, "ms", 2)
-                  .c_str());
-  std::printf("  first beep after 2006:   %s (aim: within +-3 ms)\n",
-              spread(
-                  runs, [](const RunFigures& r) { return r.bell_ms; }, "ms", 2)
-                  .c_str());
+  print_row("menu after tick 1596:    ", runs, &RunFigures::menu_ms, "ms", 2, " (aim: within +-3 ms)");
+  print_row("first beep after 2006:   ", runs, &RunFigures::bell_ms, "ms", 2, " (aim: within +-3 ms)");
   if (!load) return;
-  std::printf("  CPU during the tune:     %s of wall, utime+stime (aim: at most 1 %%)\n",
-              spread(
-                  runs, [](const RunFigures& r) { return r.cpu_percent; }, "%", 2)
-                  .c_str());
-  std::printf("  the same from schedstat:  %s (nanoseconds, the threads alive at the menu)\n",
-              spread(
-                  runs, [](const RunFigures& r) { return r.on_cpu_percent; }, "%", 3)
-                  .c_str());
-  std::printf("  wake-ups during the tune: %s\n",
-              spread(
-                  runs, [](const RunFigures& r) { return r.wakeups_per_s; }, "/s", 0)
-                  .c_str());
+  print_row("CPU during the tune:     ", runs, &RunFigures::cpu_percent, "%", 2,
+            " of wall, utime+stime (aim: at most 1 %)");
+  print_row("the same from schedstat:  ", runs, &RunFigures::on_cpu_percent, "%", 3,
+            " (nanoseconds, the threads alive at the menu)");
+  print_row("wake-ups during the tune: ", runs, &RunFigures::wakeups_per_s, "/s", 0);
 }
 
 }  // namespace
@@ -238,24 +227,13 @@ int main() {
     std::printf("Server killed at heard tick %llu (lateness against the ticks as the tune had them):\n",
                 static_cast<unsigned long long>(kLossTick));
     const auto killed = runs_of([] { return run_with_server(Loss::killed); });
-    std::printf("  menu late by:            %s (aim: at most one tick, 1.72 ms)\n",
-                spread(
-                    killed, [](const RunFigures& r) { return r.menu_ms; }, "ms", 2)
-                    .c_str());
-    std::printf("  first beep late by:      %s\n",
-                spread(
-                    killed, [](const RunFigures& r) { return r.bell_ms; }, "ms", 2)
-                    .c_str());
+    print_row("menu late by:            ", killed, &RunFigures::menu_ms, "ms", 2,
+              " (aim: at most one tick, 1.72 ms)");
+    print_row("first beep late by:      ", killed, &RunFigures::bell_ms, "ms", 2);
     std::printf("Server frozen (SIGSTOP) at heard tick %llu:\n", static_cast<unsigned long long>(kLossTick));
     const auto frozen = runs_of([] { return run_with_server(Loss::frozen); });
-    std::printf("  menu late by:            %s (aim: at most 120 ms)\n",
-                spread(
-                    frozen, [](const RunFigures& r) { return r.menu_ms; }, "ms", 1)
-                    .c_str());
-    std::printf("  first beep late by:      %s\n",
-                spread(
-                    frozen, [](const RunFigures& r) { return r.bell_ms; }, "ms", 1)
-                    .c_str());
+    print_row("menu late by:            ", frozen, &RunFigures::menu_ms, "ms", 1, " (aim: at most 120 ms)");
+    print_row("first beep late by:      ", frozen, &RunFigures::bell_ms, "ms", 1);
   } catch (const std::exception& error) {
     std::printf("the sound server could not be used: %s\n", error.what());
     return 1;

@@ -13,6 +13,7 @@
 #include "platform/audio_output.hpp"
 #include "platform/signals.hpp"
 #include "sound/captured_tune.hpp"
+#include "support/temp_dir.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tune_player.hpp"
@@ -53,7 +54,7 @@ class CapturedStderr {
 };
 
 TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   const auto wav_file = dir.path() / "tune.wav";
   use_alsa_config(test::write_wav_capture_config(dir.path(), wav_file));
   {
@@ -81,7 +82,7 @@ TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
 }
 
 TEST(AlsaToneOutput, NoDeviceGivesTheSilentOutputAndPrintsNothing) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   use_alsa_config(test::write_missing_card_config(dir.path()));
   NoteQueue queue;
   CapturedStderr captured(dir.path() / "stderr.txt");

@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/temp_dir.hpp"
 #include "tune/startup_tune_fixture.hpp"
+#include "tune/tick_time.hpp"
 #include "tune/wave_model.hpp"
 
 namespace tvg::test {
@@ -20,28 +22,17 @@ std::uint32_t little_endian(const std::vector<unsigned char>& bytes, std::size_t
   return value;
 }
 
-void write_file(const std::filesystem::path& file, const std::string& text) {
-  std::ofstream out(file);
-  out << text;
+// The system's configuration, then the devices a test puts over it.
+std::string over_system_config(const std::string& devices) {
+  return "</usr/share/alsa/alsa.conf>\n" + devices;
 }
 
-std::uint64_t first_sample(std::uint64_t tick, std::uint32_t rate) {
-  return (tick * 2048 * rate + 1193179) / 1193180;
-}
-}  // namespace
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "tvg-sound-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-namespace {
+// The default device a sound card that does not exist.
+constexpr const char* kMissingCardDefault =
+    "pcm.!default {\n"
+    "  type hw\n"
+    "  card \"NoSuchCard\"\n"
+    "}\n";
 
 // An ALSA PCM of the file plugin: every sample written to `wav`, the null
 // device behind it.
@@ -55,26 +46,20 @@ std::string file_capture_pcm(const std::string& name, const std::filesystem::pat
 std::filesystem::path write_wav_capture_config(const std::filesystem::path& dir,
                                                const std::filesystem::path& wav) {
   auto config = dir / "capture.conf";
-  write_file(config, "</usr/share/alsa/alsa.conf>\n" + file_capture_pcm("!default", wav));
+  write_file(config, over_system_config(file_capture_pcm("!default", wav)));
   return config;
 }
 
 std::filesystem::path write_named_capture_config(const std::filesystem::path& dir,
                                                  const std::filesystem::path& wav, const std::string& name) {
   auto config = dir / "named.conf";
-  write_file(config, "</usr/share/alsa/alsa.conf>\npcm.!default {\n  type hw\n  card \"NoSuchCard\"\n}\n" +
-                         file_capture_pcm(name, wav));
+  write_file(config, over_system_config(kMissingCardDefault + file_capture_pcm(name, wav)));
   return config;
 }
 
 std::filesystem::path write_missing_card_config(const std::filesystem::path& dir) {
   auto config = dir / "missing.conf";
-  write_file(config,
-             "</usr/share/alsa/alsa.conf>\n"
-             "pcm.!default {\n"
-             "  type hw\n"
-             "  card \"NoSuchCard\"\n"
-             "}\n");
+  write_file(config, over_system_config(kMissingCardDefault));
   return config;
 }
 
@@ -119,13 +104,13 @@ bool wav_holds_whole_tune(const std::filesystem::path& file) {
   const std::uint32_t rate = little_endian(header, 24, 4);
   std::error_code error;
   const auto size = std::filesystem::file_size(file, error);
-  return !error && size >= header.size() + 2 * first_sample(kEndTick, rate);
+  return !error && size >= header.size() + 2 * first_sample_of_tick(kEndTick, rate);
 }
 
 void expect_start_up_tune(const Wav& wav) {
   ASSERT_EQ(wav.channels, 1);
   const std::uint32_t rate = wav.rate;
-  const std::uint64_t end = first_sample(kEndTick, rate);
+  const std::uint64_t end = first_sample_of_tick(kEndTick, rate);
   ASSERT_GE(wav.samples.size(), end);
   // After the end at most the buffer's silence written before the end was
   // heard follows.
@@ -149,9 +134,9 @@ void expect_start_up_tune(const Wav& wav) {
 
   for (std::size_t i = 0; i < kStartUpSchedule.size(); ++i) {
     const auto& entry = kStartUpSchedule[i];
-    const std::uint64_t from = first_sample(entry.begin_tick, rate);
-    const std::uint64_t to =
-        first_sample(i + 1 < kStartUpSchedule.size() ? kStartUpSchedule[i + 1].begin_tick : kEndTick, rate);
+    const std::uint64_t from = first_sample_of_tick(entry.begin_tick, rate);
+    const std::uint64_t to = first_sample_of_tick(
+        i + 1 < kStartUpSchedule.size() ? kStartUpSchedule[i + 1].begin_tick : kEndTick, rate);
     if (entry.divisor == 18) continue;
     // The boundary is on its ideal sample: silence just before, tone from it.
     EXPECT_EQ(wav.samples[from - 1], 0) << "entry " << i;

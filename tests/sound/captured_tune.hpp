@@ -1,7 +1,6 @@
-// What the sound tests share: a scratch directory, an ALSA configuration
-// whose default device writes a WAV file through ALSA's own file plugin, a
-// WAV reader, and the check of a captured start-up tune against its
-// timetable.
+// What the sound tests share: an ALSA configuration whose default device
+// writes a WAV file through ALSA's own file plugin, a WAV reader, and the
+// check of a captured start-up tune against its timetable.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +10,6 @@
 #include <vector>
 
 namespace tvg::test {
-
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A configuration that loads the system's alsa.conf first, then makes the
 // default device a file plugin (format wav) over the null plugin.

@@ -8,13 +8,15 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "sound/captured_tune.hpp"
+#include "support/child_process.hpp"
+#include "support/temp_dir.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_time.hpp"
@@ -28,59 +30,64 @@ struct ProgramRun {
   std::string stderr_text;
 };
 
-// Runs the program in `dir` with ALSA_CONFIG_PATH set to `config` and the
-// options given. Its standard input is a pipe; "3" and Enter go in once
-// `ready_to_quit` holds.
-ProgramRun run_program(const std::filesystem::path& dir, const std::filesystem::path& config,
-                       const std::function<bool()>& ready_to_quit, std::vector<std::string> options = {}) {
-  options.insert(options.begin(), TVG_BINARY);
-  std::vector<char*> argv;
-  for (auto& option : options) argv.push_back(option.data());
-  argv.push_back(nullptr);
-  int keys[2];
-  if (pipe(keys) != 0) return {};
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    close(keys[1]);
-    const int in = keys[0];
-    const int out = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    // NOLINTNEXTLINE(concurrency-mt-unsafe): in the forked child, which has one thread
-    setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
-    execv(TVG_BINARY, argv.data());
-    _exit(127);
-  }
-  close(keys[0]);
-  test::eventually(ready_to_quit);
-  const bool sent = write(keys[1], "3\r", 2) == 2;
-  close(keys[1]);
-  ProgramRun run;
-  if (!sent) return run;
-  const auto deadline = start + std::chrono::seconds(60);
+// Waits for the child's end until the deadline, then kills it; its wait
+// status, or nothing when it had to be killed.
+std::optional<int> reap_by(pid_t pid, std::chrono::steady_clock::time_point deadline) {
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return run;
+      waitpid(pid, nullptr, 0);
+      return std::nullopt;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  return status;
+}
+
+// Runs the program in `dir` with ALSA_CONFIG_PATH set to `config` and the
+// options given. Its standard input is a pipe; "3" and Enter go in once
+// `ready_to_quit` holds.
+ProgramRun run_program(const std::filesystem::path& dir, const std::filesystem::path& config,
+                       const std::function<bool()>& ready_to_quit,
+                       const std::vector<std::string>& options = {}) {
+  test::ProgramSpec launch;
+  launch.argv = {TVG_BINARY};
+  launch.argv.insert(launch.argv.end(), options.begin(), options.end());
+  launch.env = {{"ALSA_CONFIG_PATH", config.string()}};
+  launch.cwd = dir;
+  test::reserve_standard_descriptors();
+  int keys[2];
+  if (pipe2(keys, O_CLOEXEC) != 0) return {};
+  test::ChildSetup setup;
+  setup.stdin_fd = keys[0];
+  setup.stdout_fd = open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  setup.stderr_fd = open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = setup.stdout_fd >= 0 && setup.stderr_fd >= 0 ? test::start_child(launch, setup) : -1;
+  for (const int fd : {setup.stdin_fd, setup.stdout_fd, setup.stderr_fd}) {
+    if (fd >= 0) close(fd);
+  }
+  if (pid < 0) {
+    close(keys[1]);
+    return {};
+  }
+  test::eventually(ready_to_quit);
+  // A program that has ended already fails the test instead of killing it.
+  (void)std::signal(SIGPIPE, SIG_IGN);  // cannot fail for SIGPIPE
+  const bool sent = write(keys[1], "3\r", 2) == 2;
+  close(keys[1]);
+  const std::optional<int> status = reap_by(pid, start + std::chrono::seconds(60));
+  ProgramRun run;
+  if (!sent || !status) return run;
   run.took = std::chrono::steady_clock::now() - start;
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  std::ifstream err(dir / "stderr.txt");
-  run.stderr_text.assign(std::istreambuf_iterator<char>(err), {});
+  if (WIFEXITED(*status)) run.status = WEXITSTATUS(*status);
+  run.stderr_text = test::read_file(dir / "stderr.txt").value_or("");
   return run;
 }
 
 TEST(ProgramSound, StartUpTuneReachesTheDefaultDeviceAsItsTimetable) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   const auto wav_file = dir.path() / "tune.wav";
   // ALSA's null device takes samples as fast as they come, so the program
   // could reach the menu and quit before the tune's tail is written: the
@@ -96,7 +103,7 @@ TEST(ProgramSound, StartUpTuneReachesTheDefaultDeviceAsItsTimetable) {
 }
 
 TEST(ProgramSound, WithoutADeviceTheTuneKeepsItsTimeAndNothingIsPrinted) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   const ProgramRun run =
       run_program(dir.path(), test::write_missing_card_config(dir.path()), [] { return true; });
   ASSERT_EQ(run.status, 0);
@@ -109,7 +116,7 @@ TEST(ProgramSound, WithoutADeviceTheTuneKeepsItsTimeAndNothingIsPrinted) {
 // output, paced by the clock, even where the default device works; the menu
 // still waits for the tune's time.
 TEST(ProgramSound, QuietPlaysNothingAndKeepsTheTunesTime) {
-  test::ScratchDir dir;
+  test::TempDir dir;
   const auto wav_file = dir.path() / "tune.wav";
   const ProgramRun run = run_program(dir.path(), test::write_wav_capture_config(dir.path(), wav_file),
                                      [] { return true; }, {"-q"});
@@ -128,7 +135,7 @@ TEST(ProgramSound, SoundOptionPicksTheAlsaDevice) {
   } const cases[] = {{"--sound=alsa:tvg_capture", true}, {"--sound=alsa", false}, {"--sound=auto", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
-    test::ScratchDir dir;
+    test::TempDir dir;
     const auto wav_file = dir.path() / "tune.wav";
     const auto config = c.named_device ? test::write_named_capture_config(dir.path(), wav_file, "tvg_capture")
                                        : test::write_wav_capture_config(dir.path(), wav_file);

@@ -26,10 +26,12 @@ namespace tvg {
 namespace {
 
 using test::heard_tick;
+using test::kLossTick;
 using test::menu_instant;
 using test::MonitorRecording;
 using test::PrivateSoundServer;
 using test::PtySession;
+using test::refused_choice_beeps;
 using test::tick_start;
 using test::tune_origin;
 using Clock = std::chrono::steady_clock;
@@ -38,8 +40,6 @@ using std::chrono::milliseconds;
 // The screen against the heard ticks: the aim is 3 ms; a loaded machine
 // delays the pty's reader.
 constexpr milliseconds kScreenTolerance{10};
-// The server is lost at this heard tick, while the E-flat sounds.
-constexpr std::uint64_t kLossTick = 900;
 
 constexpr const char* kNoRecording = "the sink's monitor gives no samples (parec, of pulseaudio-utils)";
 constexpr const char* kNoSound = "nothing reached the sink (ALSA's pulse plugin, of libasound2-plugins)";
@@ -56,12 +56,6 @@ std::unique_ptr<PtySession> start_program(const PrivateSoundServer& server, cons
   if (offset >= earliest && offset <= latest) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << what << " " << ms(offset) << " ms, allowed " << ms(earliest) << " to " << ms(latest) << " ms";
-}
-
-// Types a choice the menu refuses; its two beeps wait for the tune's end.
-::testing::AssertionResult refused_choice_beeps(PtySession& session) {
-  session.send("4\r");
-  return session.wait_for([&] { return session.bells() >= 2; }, "the refused choice's two beeps");
 }
 
 TEST(SoundServer, HeardTuneKeepsItsTimetableAndTheScreenFollowsIt) {
@@ -129,7 +123,8 @@ TEST(SoundServer, LostServerCostsTheTuneLittleTime) {
     ASSERT_TRUE(recording.wait_for_sound()) << kNoSound;
     const auto origin = tune_origin(recording);
     if (!origin) FAIL() << "the first note came before the recording began";
-    ASSERT_TRUE(recording.wait_for_samples(*origin + first_sample_of_tick(kLossTick, MonitorRecording::rate())));
+    ASSERT_TRUE(
+        recording.wait_for_samples(*origin + first_sample_of_tick(kLossTick, MonitorRecording::rate())));
     const auto heard_completion = heard_tick(recording, *origin, test::kCompletionTick);
     const auto heard_end = heard_tick(recording, *origin, test::kEndTick);
     (server.*c.lose)();
@@ -195,7 +190,8 @@ TEST(SoundServer, ServerFrozenBeforeTheStartDelaysTheTuneByTheOpenAtMost) {
   const auto menu = menu_instant(*session);
   if (!menu) FAIL() << "an instant is missing";
   EXPECT_TRUE(within(*menu - started, tick_start(test::kCompletionTick),
-                     tick_start(test::kCompletionTick) + kOpenLimit + kLatest, "the menu after the program's start:"));
+                     tick_start(test::kCompletionTick) + kOpenLimit + kLatest,
+                     "the menu after the program's start:"));
   ASSERT_TRUE(refused_choice_beeps(*session));
   const Clock::time_point quit = Clock::now();
   session->send("3\r");

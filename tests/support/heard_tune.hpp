@@ -4,6 +4,7 @@
 // G's tick, and tick 0 lies the timetable's samples before it.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,8 @@
 #include "support/private_sound_server.hpp"
 #include "support/pty_session.hpp"
 #include "support/temp_dir.hpp"
+#include "tune/note_queue.hpp"
+#include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_time.hpp"
 
 namespace tvg::test {
@@ -23,7 +26,13 @@ namespace tvg::test {
 using SteadyClock = std::chrono::steady_clock;
 
 // The tick of the start-up tune's first sounding entry (the first G).
-inline constexpr std::uint64_t kFirstSoundingTick = 498;
+inline constexpr std::uint64_t kFirstSoundingTick =
+    std::ranges::find_if(kStartUpSchedule, [](const ScheduledEntry& entry) {
+      return entry.divisor != kSilentDivisor;
+    })->begin_tick;
+
+// The heard tick at which a server is taken away mid-tune: the E-flat sounds.
+inline constexpr std::uint64_t kLossTick = 900;
 
 inline std::unique_ptr<PtySession> start_with_sound_server(const std::string& binary,
                                                            const PrivateSoundServer& server,
@@ -45,6 +54,12 @@ inline std::unique_ptr<PtySession> start_with_sound_server(const std::string& bi
   pty.program.env.emplace_back(
       "TSAN_OPTIONS", std::string(tsan ? tsan : "") + " suppressions=" + (dir / "libpulse.tsan").string());
   return std::make_unique<PtySession>(pty);
+}
+
+// Types a choice the menu refuses; its two beeps wait for the tune's end.
+inline ::testing::AssertionResult refused_choice_beeps(PtySession& session) {
+  session.send("4\r");
+  return session.wait_for([&] { return session.bells() >= 2; }, "the refused choice's two beeps");
 }
 
 // When the main menu's first text row reached the terminal.

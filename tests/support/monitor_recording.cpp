@@ -145,9 +145,4 @@ std::optional<MonitorRecording::TimePoint> MonitorRecording::instant_of(std::uin
   return TimePoint(std::chrono::duration_cast<TimePoint::duration>(std::chrono::nanoseconds(ns)));
 }
 
-bool MonitorRecording::ended() const {
-  std::lock_guard lock(mutex_);
-  return ended_;
-}
-
 }  // namespace tvg::test

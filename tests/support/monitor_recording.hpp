@@ -46,8 +46,6 @@ class MonitorRecording {
   std::optional<std::uint64_t> first_sound() const;
   // The instant of sample n; nothing before the first read.
   std::optional<TimePoint> instant_of(std::uint64_t n) const;
-  // parec has ended (the server went away) and its output is read.
-  bool ended() const;
 
  private:
   void pump();
@@ -64,7 +62,7 @@ class MonitorRecording {
   std::optional<std::int64_t> origin_ns_;  // steady_clock nanoseconds of sample 0
   bool has_odd_byte_ = false;
   unsigned char odd_byte_ = 0;
-  bool ended_ = false;
+  bool ended_ = false;  // parec has ended (the server went away) and its output is read
   std::thread pump_thread_;
 };
 

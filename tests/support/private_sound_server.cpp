@@ -4,7 +4,6 @@
 #include "support/private_sound_server.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,9 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <utility>
+
+#include "support/stream_run.hpp"
 
 namespace tvg::test {
 
@@ -24,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kStartDeadline = std::chrono::seconds(20);
 // pactl against a frozen server would wait for ever.
-constexpr auto kToolDeadline = std::chrono::seconds(10);
+constexpr Duration kToolDeadline = std::chrono::seconds(10);
 
 // A descriptor closed with the object.
 class Fd {
@@ -36,10 +38,6 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-  }
 
  private:
   int fd_;
@@ -49,22 +47,6 @@ int open_or_throw(const std::filesystem::path& path, int flags) {
   const int fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path.string());
   return fd;
-}
-
-// Waits for the child's end until the deadline, then kills it.
-ExitStatus reap_by(pid_t pid, Clock::time_point deadline) {
-  int status = 0;
-  for (;;) {
-    const pid_t got = waitpid(pid, &status, WNOHANG);
-    if (got == pid) return ExitStatus::from_wait_status(status);
-    if (got < 0 && errno != EINTR) return {};
-    if (Clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return {};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
 }
 
 std::string server_config(const std::filesystem::path& socket) {
@@ -154,24 +136,14 @@ std::vector<std::pair<std::string, std::string>> PrivateSoundServer::client_envi
 
 void PrivateSoundServer::kill_now() {
   if (pid_ < 0) return;
+  // SIGKILL ends a stopped process as well.
   kill(pid_, SIGKILL);
-  // A stopped process dies of SIGKILL too; SIGCONT leaves no doubt.
-  if (frozen_) kill(pid_, SIGCONT);
-  frozen_ = false;
   waitpid(pid_, nullptr, 0);
   pid_ = -1;
 }
 
 void PrivateSoundServer::freeze() {
-  if (pid_ < 0) return;
-  kill(pid_, SIGSTOP);
-  frozen_ = true;
-}
-
-void PrivateSoundServer::thaw() {
-  if (pid_ < 0) return;
-  kill(pid_, SIGCONT);
-  frozen_ = false;
+  if (pid_ >= 0) kill(pid_, SIGSTOP);
 }
 
 bool PrivateSoundServer::has_client(const std::string& binary) const {
@@ -182,40 +154,12 @@ bool PrivateSoundServer::has_client(const std::string& binary) const {
 std::string PrivateSoundServer::log() const { return read_file(dir_ / "server.log").value_or(""); }
 
 ToolRun run_client_tool(const PrivateSoundServer& server, const std::vector<std::string>& argv) {
-  ProgramSpec launch;
-  launch.argv = argv;
-  launch.env = server.client_environment();
-  reserve_standard_descriptors();
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe2");
-  Fd read_end(out[0]);
-  Fd write_end(out[1]);
-  const Fd null(open_or_throw("/dev/null", O_RDWR));
-  ChildSetup setup;
-  setup.stdin_fd = setup.stderr_fd = null.get();
-  setup.stdout_fd = write_end.get();
-  const pid_t pid = start_child(launch, setup);
-  write_end.reset();
-
-  ToolRun run;
-  const auto deadline = Clock::now() + kToolDeadline;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) break;
-    pollfd fd{read_end.get(), POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(left.count()));
-    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-    if (ready < 0) break;
-    char buffer[4096];
-    const ssize_t n = read(read_end.get(), buffer, sizeof buffer);
-    if (n > 0) {
-      run.out.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  run.status = reap_by(pid, deadline);
-  return run;
+  StreamOptions options;
+  options.program.argv = argv;
+  options.program.env = server.client_environment();
+  options.deadline = kToolDeadline;
+  StreamResult run = run_stream(options);
+  return {run.status, std::move(run.out)};
 }
 
 }  // namespace tvg::test

@@ -29,31 +29,29 @@ class PrivateSoundServer {
   PrivateSoundServer(const PrivateSoundServer&) = delete;
   PrivateSoundServer& operator=(const PrivateSoundServer&) = delete;
 
-  pid_t pid() const { return pid_; }
-  // The server's address as libpulse takes it ("unix:/.../native").
-  std::string address() const;
   // An ALSA configuration: the system's, with the default device this server.
   const std::filesystem::path& alsa_config() const { return alsa_config_; }
   // What a client of this server needs in its environment: HOME and the
   // runtime directory inside the scratch directory, autospawn off.
   std::vector<std::pair<std::string, std::string>> client_environment() const;
 
-  // SIGKILL, then reaps it.
+  // SIGKILL, then reaps it (a frozen server too).
   void kill_now();
-  // SIGSTOP and SIGCONT.
+  // SIGSTOP: the server answers nothing from then on.
   void freeze();
-  void thaw();
 
   // The server lists a client whose process binary is `binary`.
   bool has_client(const std::string& binary) const;
+
+ private:
+  // The server's address as libpulse takes it ("unix:/.../native").
+  std::string address() const;
   // Everything the server wrote to its log.
   std::string log() const;
 
- private:
   TempDir dir_;
   std::filesystem::path alsa_config_;
   pid_t pid_ = -1;
-  bool frozen_ = false;
 };
 
 struct ToolRun {

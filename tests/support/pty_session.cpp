@@ -72,7 +72,6 @@ struct VTermCallbacks {
   }
   static int bell(void* user) {
     auto* s = static_cast<PtySession*>(user);
-    ++s->bells_;
     // Called while the read that carried it is fed in, its arrival recorded.
     s->bell_times_.push_back(s->arrivals_.back().second);
     return 1;
@@ -426,7 +425,7 @@ bool PtySession::alternate_screen() const {
 
 int PtySession::bells() const {
   std::lock_guard lock(mutex_);
-  return bells_;
+  return static_cast<int>(bell_times_.size());
 }
 
 std::vector<std::chrono::steady_clock::time_point> PtySession::bell_times() const {
@@ -505,7 +504,7 @@ std::string PtySession::dump_locked() const {
   out << "screen (" << rows_ << "x" << cols_ << "):\n";
   for (int r = 1; r <= rows_; ++r) out << std::setw(2) << r << "|" << row_text(r) << "\n";
   out << "cursor " << cursor() << (cursor_visible_ ? ", visible " : ", hidden ") << shape_
-      << (blink_ ? " blinking" : " steady") << "; bells " << bells_ << "; ";
+      << (blink_ ? " blinking" : " steady") << "; bells " << bell_times_.size() << "; ";
   if (exit_status_) {
     out << *exit_status_;
   } else {

@@ -171,7 +171,6 @@ class PtySession {
   CursorShape shape_ = CursorShape::block;
   bool blink_ = true;
   bool altscreen_ = false;
-  int bells_ = 0;
   // Each read's end offset in raw_ and the instant it returned.
   std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> arrivals_;
   std::vector<std::chrono::steady_clock::time_point> bell_times_;

@@ -8,6 +8,7 @@
 
 namespace tvg::test {
 
+// NOLINTNEXTLINE(cert-err58-cpp): a throw while building it ends the program before any test or figure
 inline const std::string kStartUpTune = std::string("T180 o2 P2 P8 L8 GGG L2 E-") + "P24 P8 L8 FFF L2 D";
 
 struct ScheduledEntry {
