@@ -86,7 +86,8 @@ int run(const SoundChoice& sound) {
   // What the program writes goes to standard output: the console, or the
   // stream. Typed lines are echoed on the console's cells whenever either
   // end is the console.
-  Screen& screen = stream_screen ? static_cast<Screen&>(*stream_screen) : *terminal_screen;
+  Screen* const output = stream_screen ? static_cast<Screen*>(&*stream_screen) : terminal_screen;
+  Screen& screen = *output;
   Screen* const echo = flags.input_is_console || flags.output_is_console ? terminal_screen : nullptr;
 
   std::unique_ptr<KeySource> keys;
