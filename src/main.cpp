@@ -18,12 +18,14 @@
 #include "platform/audio_output.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/posix_file_system.hpp"
+#include "platform/session_facts.hpp"
 #include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 #include "platform/terminal.hpp"
 #include "platform/write_all.hpp"
 #include "runtime/command_line.hpp"
 #include "runtime/program.hpp"
+#include "runtime/remote_session.hpp"
 #include "tune/tune_player.hpp"
 
 namespace {
@@ -40,7 +42,7 @@ int startup_failure(std::string_view text) {
   return kStartupFailure;
 }
 
-int run(const SoundChoice& sound) {
+int run(const SoundChoice& sound, IdleLimit idle_limit) {
   const ConsoleFlags flags = detect_console();
   SignalHub signals;
 
@@ -93,13 +95,13 @@ int run(const SoundChoice& sound) {
   std::unique_ptr<KeySource> keys;
   TerminalKeys* terminal_keys = nullptr;
   if (key_fd >= 0) {
-    auto owned = std::make_unique<TerminalKeys>(*terminal, signals, [&console_screen](int rows, int columns) {
-      console_screen.redraw(rows, columns);
-    });
+    auto owned = std::make_unique<TerminalKeys>(
+        *terminal, signals,
+        [&console_screen](int rows, int columns) { console_screen.redraw(rows, columns); }, idle_limit);
     terminal_keys = owned.get();
     keys = std::move(owned);
   } else {
-    keys = std::make_unique<StreamKeys>(STDIN_FILENO, signals);
+    keys = std::make_unique<StreamKeys>(STDIN_FILENO, signals, idle_limit);
   }
 
   PosixFileSystem file_system(signals);  // a termination signal ends a wait for the lock
@@ -133,8 +135,11 @@ int main(int argc, char** argv) {
     return reply.status;
   }
   if (!ensure_standard_descriptors()) return startup_failure("Error during run-time initialization");
+  // Decided before the tone output opens: a remote applicant's tune is not
+  // played on the host.
+  const SoundChoice sound = sound_for_session(command.sound, read_session_facts());
   try {
-    return run(command.sound);
+    return run(sound, command.idle_limit);
   } catch (const std::bad_alloc&) {
     return startup_failure("Out of memory");
   } catch (const std::exception&) {

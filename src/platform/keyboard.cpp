@@ -1,5 +1,6 @@
 // The key sources' waits: poll() on the input descriptor and the signal
-// hub's pipe, with a timeout only while a lone ESC waits for its silence.
+// hub's pipe, its one timeout taken from the nearer of two deadlines: the
+// idle limit's and, while a lone ESC waits for its silence, the ESC's.
 // The decoder (key_decoder.cpp) names the keys; the hub (signals.cpp) holds
 // the flags acted on here.
 #include "platform/keyboard.hpp"
@@ -7,10 +8,13 @@
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 
 #include "base/errors.hpp"
+#include "base/idle_timeout.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal.hpp"
 
@@ -22,7 +26,17 @@ using Clock = std::chrono::steady_clock;
 
 int milliseconds_until(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(left);
+  return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
+}
+
+// The end of the idle limit counted from now, or none (time_point::max()).
+Clock::time_point idle_deadline(IdleLimit limit) {
+  return limit > IdleLimit::zero() ? Clock::now() + limit : Clock::time_point::max();
+}
+
+// poll()'s timeout for the nearer deadline: -1 (none) when it is max().
+int poll_timeout(Clock::time_point deadline) {
+  return deadline == Clock::time_point::max() ? -1 : milliseconds_until(deadline);
 }
 
 constexpr Key break_key{Key::Kind::break_key};
@@ -30,10 +44,11 @@ constexpr Key end_of_input{Key::Kind::end_of_input};
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Redraw redraw)
+TerminalKeys::TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Redraw redraw, IdleLimit idle_limit)
     : terminal_(terminal),
       signals_(signals),
       redraw_(std::move(redraw)),
+      idle_limit_(idle_limit),
       decoder_({.utf8 = terminal.utf8(),
                 .linux_console = terminal.linux_console(),
                 .expect_cursor_style = terminal.awaiting_cursor_shape()}) {}
@@ -71,8 +86,8 @@ bool TerminalKeys::fill(int timeout_ms) {
 }
 
 Key TerminalKeys::read_key() {
-  Clock::time_point escape_deadline{};
-  bool timing_escape = false;
+  Clock::time_point idle_end = idle_deadline(idle_limit_);
+  Clock::time_point escape_deadline = Clock::time_point::max();
   for (;;) {
     act_on_signals();
     if (signals_.take_interrupt()) return break_key;
@@ -81,20 +96,23 @@ Key TerminalKeys::read_key() {
       // The terminal has gone: the same end as its SIGHUP.
       throw TerminationSignal{SIGHUP};
     }
-    int timeout = -1;
-    if (decoder_.holding_escape()) {
-      if (!timing_escape) {
-        escape_deadline = Clock::now() + escape_silence;
-        timing_escape = true;
-      }
-      timeout = milliseconds_until(escape_deadline);
-      if (timeout == 0) {
+    if (decoder_.holding_escape() && escape_deadline == Clock::time_point::max())
+      escape_deadline = Clock::now() + escape_silence;
+    const Clock::time_point deadline = std::min(idle_end, escape_deadline);
+    const int timeout = poll_timeout(deadline);
+    if (timeout == 0) {
+      if (deadline == escape_deadline) {
         decoder_.flush();
-        timing_escape = false;
+        escape_deadline = Clock::time_point::max();
         continue;
       }
+      throw IdleTimeout{};
     }
-    if (fill(timeout)) timing_escape = false;  // new bytes: the silence starts again
+    if (fill(timeout)) {
+      // New bytes: the silences start again.
+      idle_end = idle_deadline(idle_limit_);
+      escape_deadline = Clock::time_point::max();
+    }
   }
 }
 
@@ -124,15 +142,19 @@ void TerminalKeys::pause_for(std::chrono::milliseconds duration) {
   }
 }
 
-StreamKeys::StreamKeys(int fd, SignalHub& signals) : fd_(fd), signals_(signals) {}
+StreamKeys::StreamKeys(int fd, SignalHub& signals, IdleLimit idle_limit)
+    : fd_(fd), signals_(signals), idle_limit_(idle_limit) {}
 
 Key StreamKeys::read_key() {
+  const Clock::time_point idle_end = idle_deadline(idle_limit_);
   for (;;) {
     signals_.throw_if_terminating();
     if (signals_.take_interrupt()) return break_key;
     if (ended_) return end_of_input;
+    const int timeout = poll_timeout(idle_end);
+    if (timeout == 0) throw IdleTimeout{};
     pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
-    if (poll(fds, 2, -1) <= 0) continue;
+    if (poll(fds, 2, timeout) <= 0) continue;
     if (fds[1].revents & POLLIN) signals_.drain();
     if (fds[0].revents == 0) continue;
     unsigned char byte = 0;

@@ -1,18 +1,22 @@
 // The two key sources: the terminal's keyboard (raw bytes through the key
 // decoder) and redirected standard input (one byte per key). Both wait with
-// poll() on their input and on the signal hub, so a signal ends any wait.
+// poll() on their input and on the signal hub, so a signal ends any wait,
+// and both can end a wait that lasts longer than an idle limit.
 #pragma once
 
 #include <chrono>
 #include <functional>
 
-#include "console/keys.hpp"
 #include "console/key_decoder.hpp"
+#include "console/keys.hpp"
 
 namespace tvg {
 
 class PosixTerminal;
 class SignalHub;
+
+// How long a wait for a key may last with nothing coming in; zero: no limit.
+using IdleLimit = std::chrono::milliseconds;
 
 class TerminalKeys final : public KeySource {
  public:
@@ -21,12 +25,13 @@ class TerminalKeys final : public KeySource {
   using Redraw = std::function<void(int rows, int columns)>;
 
   // `terminal` must read keys (input_fd() >= 0).
-  TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Redraw redraw);
+  TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Redraw redraw, IdleLimit idle_limit = {});
 
-  // Waits for a key with no timeout, except the short one that tells a lone
-  // Esc from the start of a sequence. A SIGINT gives Key::Kind::break_key;
-  // SIGHUP or SIGTERM throws TerminationSignal, as does the terminal hanging
-  // up (SIGHUP).
+  // Waits for a key with no timeout but the idle limit and the short one
+  // that tells a lone Esc from the start of a sequence. A SIGINT gives
+  // Key::Kind::break_key; SIGHUP or SIGTERM throws TerminationSignal, as does
+  // the terminal hanging up (SIGHUP). When no byte has come for the idle
+  // limit it throws IdleTimeout.
   Key read_key() override;
   bool key_waiting() override;
   // Drops the keys already typed (the terminal's queue and the decoder's).
@@ -48,17 +53,19 @@ class TerminalKeys final : public KeySource {
   PosixTerminal& terminal_;
   SignalHub& signals_;
   Redraw redraw_;
+  IdleLimit idle_limit_;
   KeyDecoder decoder_;
   bool hung_up_ = false;
 };
 
 class StreamKeys final : public KeySource {
  public:
-  StreamKeys(int fd, SignalHub& signals);
+  StreamKeys(int fd, SignalHub& signals, IdleLimit idle_limit = {});
 
   // One byte per read: Key::of_byte, Key::Kind::end_of_input at the end (and
   // ever after); a read error counts as the end unless a termination signal
   // is pending, which is thrown first. SIGINT gives Key::Kind::break_key.
+  // No byte for the idle limit throws IdleTimeout, as on a terminal.
   Key read_key() override;
   bool key_waiting() override;
   // Redirected input has no keyboard queue: nothing is dropped.
@@ -67,6 +74,7 @@ class StreamKeys final : public KeySource {
  private:
   int fd_;
   SignalHub& signals_;
+  IdleLimit idle_limit_;
   bool ended_ = false;
 };
 

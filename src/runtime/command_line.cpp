@@ -3,6 +3,9 @@
 // writes the reply; platform/audio_output acts on the sound chosen.
 #include "runtime/command_line.hpp"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <optional>
 #include <span>
 
@@ -15,11 +18,11 @@ namespace {
 
 constexpr std::string_view kProgram = "tvg";
 
-enum class Effect { help, version, quiet, sound };
+enum class Effect { help, version, quiet, sound, idle_timeout, login_command };
 
 struct Option {
-  char short_name;  // 0: none
-  std::string_view long_name;
+  char short_name;              // 0: none
+  std::string_view long_name;   // empty: none
   std::string_view value_name;  // empty: the option takes no value
   Effect effect;
   std::string_view description;
@@ -29,8 +32,13 @@ constexpr Option kOptions[] = {
     {'h', "help", "", Effect::help, "show this help and exit"},
     {'V', "version", "", Effect::version, "show the version and exit"},
     {'q', "quiet", "", Effect::quiet, "no sound, as --sound=none"},
-    {0, "sound", "OUTPUT", Effect::sound, "where the tune is heard, one of:"},
+    {0, "sound", "OUTPUT", Effect::sound, "where the tune is heard (default auto):"},
+    {0, "idle-timeout", "MINUTES", Effect::idle_timeout, "end the run when no key comes for MINUTES"},
+    {'c', "", "COMMAND", Effect::login_command, "ignored, for a login shell of tvg"},
 };
+
+// An idle limit longer than a year is surely a slip of the keyboard.
+constexpr double kMaxIdleMinutes = 60.0 * 24 * 366;
 
 struct SoundValue {
   std::string_view name;  // "alsa:" takes the device's name after it
@@ -40,7 +48,7 @@ struct SoundValue {
 };
 
 constexpr SoundValue kSoundValues[] = {
-    {"auto", SoundChoice::Output::automatic, "auto", "speaker on a VT, else alsa (the default)"},
+    {"auto", SoundChoice::Output::automatic, "auto", "none remotely, speaker on a VT, else alsa"},
     {"alsa", SoundChoice::Output::alsa, "alsa", "ALSA \"default\""},
     {"alsa:", SoundChoice::Output::alsa, "alsa:NAME", "the ALSA device NAME"},
     {"speaker", SoundChoice::Output::speaker, "speaker", "the PC speaker, else none"},
@@ -63,6 +71,24 @@ std::optional<SoundChoice> sound_from(std::string_view value) {
     return choice;
   }
   return std::nullopt;
+}
+
+// MINUTES: digits with an optional decimal point and fraction, as 10, 2.5
+// or .5; 0 is no limit. A limit below a millisecond is one millisecond.
+std::optional<std::chrono::milliseconds> idle_limit_from(std::string_view value) {
+  const std::size_t point = value.find('.');
+  const std::string_view whole = value.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? "" : value.substr(point + 1);
+  const auto digits = [](std::string_view text) {
+    return text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(whole) || !digits(fraction) || whole.size() + fraction.size() == 0) return std::nullopt;
+  double minutes = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
+  if (error != std::errc() || end != value.data() + value.size() || minutes > kMaxIdleMinutes)
+    return std::nullopt;
+  if (minutes == 0) return std::chrono::milliseconds::zero();
+  return std::chrono::milliseconds(std::max<long long>(1, std::llround(minutes * 60'000)));
 }
 
 std::string sound_values_list() {
@@ -108,6 +134,15 @@ struct Scan {
                sound_values_list() + ")");
         }
         break;
+      case Effect::idle_timeout:
+        if (auto limit = idle_limit_from(value)) {
+          result.idle_limit = *limit;
+        } else {
+          fail("invalid argument " + quoted(value) + " for '--" + std::string(option.long_name) +
+               "' (minutes: a number such as 10 or 2.5; 0 for no limit)");
+        }
+        break;
+      case Effect::login_command: break;  // what a login shell is asked to run; tvg runs itself
     }
   }
 
@@ -122,6 +157,7 @@ struct Scan {
     int matches = 0;
     for (const Option& option :
          name.empty() ? std::span<const Option>() : std::span<const Option>(kOptions)) {
+      if (option.long_name.empty()) continue;
       if (option.long_name == name) {
         found = &option;
         matches = 1;
@@ -161,20 +197,36 @@ struct Scan {
     return true;
   }
 
-  // "-abc": each letter an option that takes no value.
-  void short_options(std::string_view letters) {
-    for (const char letter : letters) {
+  // "-abc": each letter an option; one that takes a value takes the rest of
+  // the group ("-cCOMMAND"), else `next` ("-c COMMAND"). True when `next`
+  // was taken.
+  bool short_options(std::string_view letters, std::optional<std::string_view> next) {
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      const char letter = letters[i];
       const Option* found = nullptr;
       for (const Option& option : kOptions) {
         if (option.short_name != 0 && option.short_name == letter) found = &option;
       }
       if (found == nullptr) {
         fail("invalid option -- " + quoted(std::string_view(&letter, 1)));
-        return;
+        return false;
+      }
+      if (!found->value_name.empty()) {
+        if (i + 1 < letters.size()) {
+          apply(*found, letters.substr(i + 1));
+          return false;
+        }
+        if (!next) {
+          fail("option requires an argument -- " + quoted(std::string_view(&letter, 1)));
+          return false;
+        }
+        apply(*found, *next);
+        return true;
       }
       apply(*found, {});
-      if (decided) return;
+      if (decided) return false;
     }
+    return false;
   }
 
   void operand(std::string_view text) {
@@ -203,11 +255,12 @@ std::string help_text() {
   for (const Option& option : kOptions) {
     std::string left;
     if (option.short_name != 0)
-      left.append(1, '-').append(1, option.short_name).append(", ");
+      left.append(1, '-').append(1, option.short_name).append(option.long_name.empty() ? " " : ", ");
     else
       left.append(4, ' ');
-    left.append("--").append(option.long_name);
-    if (!option.value_name.empty()) left.append(1, '=').append(option.value_name);
+    if (!option.long_name.empty()) left.append("--").append(option.long_name);
+    if (!option.value_name.empty())
+      left.append(option.long_name.empty() ? "" : "=").append(option.value_name);
     add_row(2, left, kDescriptionColumn, option.description);
     if (option.effect != Effect::sound) continue;
     for (const SoundValue& value : kSoundValues)
@@ -216,7 +269,7 @@ std::string help_text() {
   text +=
       "\nExit status: 0 at the normal end and after a break, the run-time error's\n"
       "number after an error, 1 when the program cannot start, 2 for a wrong\n"
-      "command line, 128 + n after signal n. See tvg(1).\n";
+      "command line, 124 after --idle-timeout, 128 + n after signal n. See tvg(1).\n";
   return text;
 }
 
@@ -244,7 +297,9 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       if (i + 1 < arguments.size()) next = arguments[i + 1];
       if (scan.long_option(argument.substr(2), next)) ++i;
     } else {
-      scan.short_options(argument.substr(1));
+      std::optional<std::string_view> next;
+      if (i + 1 < arguments.size()) next = arguments[i + 1];
+      if (scan.short_options(argument.substr(1), next)) ++i;
     }
   }
   if (!scan.decided && scan.has_operand) scan.fail("extra operand " + quoted(scan.first_operand));

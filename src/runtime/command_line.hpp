@@ -3,6 +3,7 @@
 // Pure: main() writes the reply or starts the program with the sound chosen.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,14 +16,17 @@ struct CommandLine {
   enum class Action { run, show_help, show_version, usage_error };
   Action action = Action::run;
   SoundChoice sound;
-  std::string problem;  // for a usage error: what was wrong
+  std::chrono::milliseconds idle_limit{0};  // --idle-timeout; 0: no limit
+  std::string problem;                      // for a usage error: what was wrong
 };
 
 // The arguments after the program's name. Options may come in any order
 // and before or after operands, as with getopt_long: a long option may be
 // shortened to any prefix that names one option, short options may be
 // grouped (-qh), and "--" ends the options. --help and --version act where
-// they stand; a later option does not count. Of -q and --sound the last wins.
+// they stand; a later option does not count. Of -q and --sound the last wins,
+// as of several --idle-timeout. "-c COMMAND", what sshd and login give a
+// login shell, is accepted and its command dropped.
 CommandLine parse_command_line(const std::vector<std::string_view>& arguments);
 
 // What the program prints and its exit status when it does not run:

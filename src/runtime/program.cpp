@@ -1,10 +1,13 @@
 // The top of the program: what ends the flow, the one-line error report, the
-// break's "*Break*", the key wait and the end sequence with its exit status.
+// break's "*Break*", the idle limit's line, the key wait and the end
+// sequence with its exit status.
 // Terminal restoration is the caller's (the platform's) last step.
 #include "runtime/program.hpp"
 
 #include <new>
 #include <string>
+
+#include "base/idle_timeout.hpp"
 
 namespace tvg {
 
@@ -33,7 +36,17 @@ int Program::run(const std::function<void(StatementSite&)>& flow) {
     return end_sequence(Ending::error, error.number, site);
   } catch (const TerminationSignal& signal) {
     return end_sequence(Ending::terminated, 128 + signal.signo, site);
+  } catch (const IdleTimeout&) {
+    write_idle_end();
+    return end_sequence(Ending::terminated, kIdleTimeoutStatus, site);
   }
+}
+
+void Program::write_idle_end() {
+  write_line_end();
+  services_.screen.put_text(kIdleEndText);
+  write_line_end();
+  services_.screen.present();
 }
 
 void Program::write_line_end() {
@@ -93,6 +106,10 @@ int Program::end_sequence(Ending ending, int status, const StatementSite& site) 
       // Only the key wait waits; the files are closed by then.
       services_.stop_music();
       return 128 + signal.signo;
+    } catch (const IdleTimeout&) {
+      services_.stop_music();
+      write_idle_end();
+      return kIdleTimeoutStatus;
     }
   }
 }

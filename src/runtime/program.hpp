@@ -1,10 +1,11 @@
 // The program's top: runs the application flow, turns whatever ends it (the
-// normal end, the break, a run-time error, a termination signal) into the
-// report and the end sequence, and yields the exit status.
+// normal end, the break, a run-time error, a termination signal, the idle
+// limit) into the report and the end sequence, and yields the exit status.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <string_view>
 
 #include "base/errors.hpp"
 #include "base/sites.hpp"
@@ -38,16 +39,19 @@ class Program {
 
   // Runs `flow` to its end and then the end sequence; returns the exit status:
   // 0 for the normal and the break end, the error number after an error end,
-  // 128 + the signal number after SIGHUP or SIGTERM.
+  // 128 + the signal number after SIGHUP or SIGTERM, kIdleTimeoutStatus when
+  // a key wait outlasted the idle limit (ended as a hang-up is, and said so).
   int run(const std::function<void(StatementSite&)>& flow);
 
   static constexpr std::chrono::milliseconds kKeyWaitPause{300};
+  static constexpr std::string_view kIdleEndText = "Session ended: no key came for too long.";
 
  private:
   enum class Ending { normal, break_key, error, terminated };
 
   void write_report(int number, Site site);
   void write_line_end();
+  void write_idle_end();
   void key_wait();
   // The end sequence; returns the exit status, reporting errors raised on the way.
   int end_sequence(Ending ending, int status, const StatementSite& site);

@@ -73,6 +73,43 @@ TEST(CommandLine, AcceptsEachFormAsGetoptLongWould) {
   }
 }
 
+struct IdleAndLoginCase {
+  std::vector<std::string_view> arguments;
+  long long idle_ms;
+  Output output;
+};
+
+// --idle-timeout in minutes, decimals accepted, shortened, its value in the
+// next argument; -c COMMAND as a login shell gets it, its command dropped.
+TEST(CommandLine, TakesTheIdleLimitInMinutesAndIgnoresALoginShellsCommand) {
+  const IdleAndLoginCase cases[] = {
+      {{}, 0, Output::automatic},
+      {{"--idle-timeout=10"}, 600'000, Output::automatic},
+      {{"--idle-timeout=0.02"}, 1'200, Output::automatic},
+      {{"--idle-timeout=.5"}, 30'000, Output::automatic},
+      {{"--idle-timeout=2."}, 120'000, Output::automatic},
+      {{"--idle-timeout=0"}, 0, Output::automatic},
+      {{"--idle-timeout=0.000001"}, 1, Output::automatic},  // never rounded to no limit
+      {{"--idle-timeout", "1.5"}, 90'000, Output::automatic},
+      {{"--idle=3"}, 180'000, Output::automatic},
+      {{"--i", "3"}, 180'000, Output::automatic},
+      {{"--idle-timeout=1", "--idle-timeout=2"}, 120'000, Output::automatic},
+      {{"-c", "ls -l; rm -rf /"}, 0, Output::automatic},
+      {{"-c", "--help"}, 0, Output::automatic},  // a value, not an option
+      {{"-c--idle-timeout=5"}, 0, Output::automatic},
+      {{"-qc", "true"}, 0, Output::none},
+      {{"--idle-timeout=1", "-c", "x", "-q"}, 60'000, Output::none},
+  };
+  for (const IdleAndLoginCase& c : cases) {
+    SCOPED_TRACE("arguments" + joined(c.arguments));
+    const CommandLine parsed = parse_command_line(c.arguments);
+    EXPECT_EQ(parsed.action, Action::run);
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.idle_limit.count(), c.idle_ms);
+    EXPECT_EQ(parsed.sound.output, c.output);
+  }
+}
+
 struct Refused {
   std::vector<std::string_view> arguments;
   std::string problem;
@@ -99,6 +136,11 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowNamingTheFirstFault) {
       {{"-q", "one", "two"}, "extra operand 'one'"},
       {{"-"}, "extra operand '-'"},
       {{"--", "-h"}, "extra operand '-h'"},
+      {{"-c"}, "option requires an argument -- 'c'"},
+      {{"-qc"}, "option requires an argument -- 'c'"},
+      {{"-c", "true", "extra"}, "extra operand 'extra'"},
+      {{"--idle-timeout"}, "option '--idle-timeout' requires an argument"},
+      {{"--c=x"}, "unrecognized option '--c=x'"},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE("arguments" + joined(c.arguments));
@@ -108,13 +150,27 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowNamingTheFirstFault) {
   }
 }
 
+TEST(CommandLine, RefusesAnIdleLimitThatIsNotAPlainNumberOfMinutes) {
+  for (const std::string_view value :
+       {"", "-1", "+1", "1e3", "1,5", " 1", "1 ", "ten", "1.2.3", ".", "inf", "nan", "0x10", "600000"}) {
+    SCOPED_TRACE("value [" + std::string(value) + "]");
+    const std::string argument = "--idle-timeout=" + std::string(value);
+    const CommandLine parsed = parse_command_line({argument});
+    EXPECT_EQ(parsed.action, Action::usage_error);
+    EXPECT_EQ(parsed.problem,
+              "invalid argument '" + std::string(value) +
+                  "' for '--idle-timeout' (minutes: a number such as 10 or 2.5; 0 for no limit)");
+    EXPECT_EQ(reply_to(parsed).status, 2);
+  }
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndSoundValueWithinEightyColumns) {
   const CommandLineReply reply = reply_to(parse_command_line({"--help"}));
   EXPECT_EQ(reply.status, 0);
   EXPECT_EQ(reply.err, "");
   EXPECT_TRUE(reply.out.starts_with("Usage: tvg [OPTION]...\n")) << reply.out;
-  for (const char* expected :
-       {"-h, --help ", "-V, --version ", "-q, --quiet ", "      --sound=OUTPUT ", "Exit status:"}) {
+  for (const char* expected : {"-h, --help ", "-V, --version ", "-q, --quiet ", "      --sound=OUTPUT ",
+                               "      --idle-timeout=MINUTES ", "  -c COMMAND ", "124", "Exit status:"}) {
     EXPECT_NE(reply.out.find(expected), std::string::npos) << "no \"" << expected << "\" in\n" << reply.out;
   }
   // Each value of --sound heads a row of its own below the option.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/idle_timeout.hpp"
 #include "console/console_screen.hpp"
 #include "console/stream_screen.hpp"
 #include "runtime/program.hpp"
@@ -146,6 +147,33 @@ TEST(EndSequence, TerminationSignalEndsWithoutKeyWait) {
   Harness h(kConsole);
   EXPECT_EQ(h.program.run([](StatementSite&) { throw TerminationSignal{15}; }), 128 + 15);
   EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music"}));
+}
+
+// The idle limit ends the run as a hang-up does (files closed, no key wait)
+// with its own line and status; at the key wait too, where it ends the wait.
+TEST(EndSequence, IdleLimitEndsWithItsLineAndStatus124WithoutKeyWait) {
+  Harness stream(kRedirected);
+  EXPECT_EQ(stream.program.run([&stream](StatementSite&) {
+    stream.stream_screen.put_text("? abc");
+    throw IdleTimeout{};
+  }),
+            124);
+  EXPECT_EQ(stream.stream.bytes, "? abc\r\n" + std::string(Program::kIdleEndText) + "\r\n");
+  EXPECT_EQ(stream.events, (std::vector<std::string>{"close_all_files", "stop_music"}));
+
+  struct IdleKeys : ScriptedKeys {
+    Key read_key() override { throw IdleTimeout{}; }
+  } idle_keys;
+  Harness console(kConsole);
+  Program program(EndServices{
+      console.screen, idle_keys, kConsole, [&console] { console.events.emplace_back("close_all_files"); },
+      [&console] { console.events.emplace_back("stop_music"); }, [](std::chrono::milliseconds) {}});
+  EXPECT_EQ(program.run([](StatementSite&) { break_program(); }), 124);
+  EXPECT_EQ(console.events, (std::vector<std::string>{"close_all_files", "stop_music", "stop_music"}));
+  std::string row3;
+  for (int c = 1; c <= static_cast<int>(Program::kIdleEndText.size()); ++c)
+    row3 += static_cast<char>(console.screen.cell(3, c));
+  EXPECT_EQ(row3, Program::kIdleEndText);
 }
 
 TEST(EndSequence, OutOfMemoryIsError7) {

@@ -1,0 +1,103 @@
+// What the built program takes for a remote session, seen in a trace of the
+// files it opens: with SSH_CONNECTION or SSH_TTY set, or a socket for
+// standard input, --sound=auto opens nothing of ALSA, while a local run and
+// an explicit --sound=alsa do. And -c COMMAND, as a login shell gets it, runs
+// the program and never the command.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "e2e/tvg_e2e.hpp"
+
+namespace tvg::test {
+namespace {
+
+struct TracedRun {
+  std::string calls;
+  ExitStatus status;
+};
+
+class RemoteRun : public TvgTest {
+ protected:
+  // The program under strace choosing the menu's Quit from standard input
+  // (a pipe or a socket), with `env` added.
+  TracedRun run_traced(const std::vector<std::pair<std::string, std::string>>& env,
+                       const std::vector<std::string>& arguments, bool socket_input) const {
+    const auto trace = dir_ / "trace";
+    std::filesystem::remove(trace);
+    ProgramSpec spec = program();
+    spec.argv = {"/usr/bin/strace",           "-f",      "-o", trace.string(), "-e",
+                 "trace=open,openat,connect", TVG_BINARY};
+    spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
+    spec.env.insert(spec.env.end(), env.begin(), env.end());
+    reserve_standard_descriptors();
+    int ends[2] = {-1, -1};
+    const int made =
+        socket_input ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : pipe2(ends, O_CLOEXEC);
+    if (made != 0) return {"socketpair/pipe failed", ExitStatus{}};
+    const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    ChildSetup setup;
+    setup.stdin_fd = socket_input ? ends[1] : ends[0];
+    setup.stdout_fd = setup.stderr_fd = null;
+    const pid_t pid = start_child(spec, setup);
+    ::close(null);
+    ::close(socket_input ? ends[1] : ends[0]);
+    const int writer = socket_input ? ends[0] : ends[1];
+    (void)!::write(writer, "3\r", 2);
+    ::close(writer);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return {read_file(trace).value_or(""), ExitStatus::from_wait_status(status)};
+  }
+};
+
+bool opens_alsa(const std::string& calls) {
+  return calls.find("/usr/share/alsa") != std::string::npos || calls.find("asound.conf") != std::string::npos;
+}
+
+struct SessionCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::vector<std::string> arguments;
+  bool socket_input;
+  bool alsa_opened;
+};
+
+TEST_F(RemoteRun, AutoOpensNoAlsaInARemoteSessionAndAnExplicitAlsaStillDoes) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace (scripts/install-deps test)";
+  const std::pair<std::string, std::string> no_connection{"SSH_CONNECTION", ""};
+  const std::pair<std::string, std::string> no_tty{"SSH_TTY", ""};
+  const std::pair<std::string, std::string> connection{"SSH_CONNECTION", "127.0.0.1 40000 127.0.0.1 22"};
+  const std::pair<std::string, std::string> tty{"SSH_TTY", "/dev/pts/7"};
+  const SessionCase cases[] = {
+      {"local, from a pipe", {no_connection, no_tty}, {}, false, true},
+      {"SSH_CONNECTION", {connection, no_tty}, {}, false, false},
+      {"SSH_TTY", {no_connection, tty}, {}, false, false},
+      {"a socket on standard input", {no_connection, no_tty}, {}, true, false},
+      {"SSH_CONNECTION, --sound=alsa", {connection, tty}, {"--sound=alsa"}, false, true},
+      {"a socket, --sound=auto given", {no_connection, no_tty}, {"--sound=auto"}, true, false},
+  };
+  for (const SessionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TracedRun run = run_traced(c.env, c.arguments, c.socket_input);
+    EXPECT_EQ(run.status, ExitStatus::code(0));
+    ASSERT_NE(run.calls.find("libc.so"), std::string::npos) << "the trace holds no run:\n" << run.calls;
+    EXPECT_EQ(opens_alsa(run.calls), c.alsa_opened) << run.calls;
+  }
+}
+
+TEST_F(RemoteRun, ALoginShellsCommandIsIgnoredAndTheProgramRuns) {
+  auto s = start(program_with({"-c", "touch commanded"}));
+  ASSERT_TRUE(wait_for_menu(*s));
+  s->send(std::string("3") + key::enter);
+  EXPECT_EQ(s->wait_for_exit(), ExitStatus::code(0));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "commanded"));
+}
+
+}  // namespace
+}  // namespace tvg::test

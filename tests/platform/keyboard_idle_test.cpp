@@ -1,0 +1,76 @@
+// The key sources' idle limit: a wait with nothing coming in ends with
+// IdleTimeout once the limit has passed (never before), a key or a lone Esc
+// that comes first is delivered as without a limit, and each read starts the
+// limit afresh.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+
+#include "base/idle_timeout.hpp"
+#include "platform/keyboard.hpp"
+#include "platform/pty_support.hpp"
+#include "platform/signals.hpp"
+#include "platform/terminal.hpp"
+
+namespace tvg {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kLimit{300};
+
+// How long read_key waited before it threw IdleTimeout; nothing when it
+// returned a key instead.
+std::optional<Clock::duration> idle_end_of(KeySource& keys) {
+  const auto started = Clock::now();
+  try {
+    keys.read_key();
+  } catch (const IdleTimeout&) {
+    return Clock::now() - started;
+  }
+  return std::nullopt;
+}
+
+TEST(IdleLimit, ATerminalWaitEndsOnceTheLimitHasPassedAndKeysComeAsBefore) {
+  testing::Pty pty;
+  SignalHub signals;
+  PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
+  TerminalKeys keys(terminal, signals, nullptr, kLimit);
+
+  const auto waited = idle_end_of(keys);
+  ASSERT_TRUE(waited.has_value()) << "a key came from nowhere";
+  EXPECT_GE(*waited, kLimit);
+  EXPECT_LT(*waited, kLimit + milliseconds(5000));
+
+  pty.type("a\x1b[A");
+  EXPECT_EQ(keys.read_key(), Key::of_byte('a'));
+  EXPECT_EQ(keys.read_key(), Key::of_name(KeyName::up));
+  // A lone Esc's silence is shorter than the limit: the Esc comes, not the end.
+  pty.type("\x1b");
+  EXPECT_EQ(keys.read_key(), Key::of_byte(0x1B));
+  // The limit counts from this read, not from the first one.
+  EXPECT_GE(idle_end_of(keys).value_or(Clock::duration::zero()), kLimit);
+}
+
+TEST(IdleLimit, AStreamWaitEndsTheSameWayWhileBytesThatWaitAreRead) {
+  SignalHub signals;
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  StreamKeys keys(ends[0], signals, kLimit);
+  ASSERT_EQ(write(ends[1], "2\r", 2), 2);
+  EXPECT_EQ(keys.read_key(), Key::of_byte('2'));
+  EXPECT_EQ(keys.read_key(), Key::of_byte(0x0D));
+  const auto waited = idle_end_of(keys);
+  ASSERT_TRUE(waited.has_value());
+  EXPECT_GE(*waited, kLimit);
+  // The end of the input still comes as the end, limit or not.
+  close(ends[1]);
+  EXPECT_EQ(keys.read_key().kind, Key::Kind::end_of_input);
+  close(ends[0]);
+}
+
+}  // namespace
+}  // namespace tvg
