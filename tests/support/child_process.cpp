@@ -61,7 +61,9 @@ std::vector<std::string> child_environment(const ProgramSpec& launch) {
   for (const auto& entry : launch.env) wanted.push_back(entry);
 
   auto replaced = [&](std::string_view key) {
-    return key.starts_with("LC_") || key == "NO_COLOR" || key == "XTERM_VERSION" ||
+    // The SSH variables make a run remote (silent under --sound=auto): a
+    // suite run over SSH must not inherit them.
+    return key.starts_with("LC_") || key.starts_with("SSH_") || key == "NO_COLOR" || key == "XTERM_VERSION" ||
            std::ranges::any_of(wanted, [key](const auto& entry) { return entry.first == key; });
   };
   std::vector<std::string> env;
