@@ -1,0 +1,26 @@
+// Applications as JSON Lines: one object per application on a line of its
+// own, its keys the field names in record order.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "export/application_reader.hpp"
+
+namespace tvg {
+
+class JsonLinesWriter {
+ public:
+  JsonLinesWriter();
+  ~JsonLinesWriter();
+  JsonLinesWriter(const JsonLinesWriter&) = delete;
+  JsonLinesWriter& operator=(const JsonLinesWriter&) = delete;
+
+  void append(const ReadApplication& application, std::string& out);
+
+ private:
+  struct Object;
+  std::unique_ptr<Object> object_;
+};
+
+}  // namespace tvg

@@ -1,0 +1,254 @@
+// Files read by name into the application reader (export/), output written
+// in large pieces. The shared flock is held only while the file's end is
+// found (see find_extent), so no applicant's commit waits on a slow reader
+// of the output (a pager, a pipe).
+#include "platform/export_files.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <string_view>
+#include <system_error>
+
+namespace tvg {
+namespace {
+
+constexpr std::size_t kReadSize = std::size_t{1} << 18;
+constexpr std::size_t kOutputSize = std::size_t{1} << 16;  // written once this much has collected
+constexpr std::uint64_t kSearchLength = 128;               // how far back the append search looks
+constexpr char kEndOfText = 0x1A;
+
+template <typename Call>
+auto retry_on_interrupt(Call call) {
+  decltype(call()) result;
+  do {
+    result = call();
+  } while (result == -1 && errno == EINTR);
+  return result;
+}
+
+// Writes every byte; returns 0 or the errno of the failure.
+int write_fully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd p{fd, POLLOUT, 0};
+      (void)::poll(&p, 1, -1);  // a failure shows at the next write
+    } else if (errno != EINTR) {
+      return errno;
+    }
+  }
+  return 0;
+}
+
+std::string describe_errno(int error) { return std::generic_category().message(error); }  // strerror's text
+
+// Where the output goes: collected, written in large pieces; the first
+// failure stops the export.
+class Output {
+ public:
+  explicit Output(int fd) : fd_(fd) { bytes_.reserve(2 * kOutputSize); }
+
+  std::string& bytes() { return bytes_; }
+  bool failed() const { return error_ != 0; }
+  int error() const { return error_; }
+
+  void flush_if_full() {
+    if (bytes_.size() >= kOutputSize) flush();
+  }
+  void flush() {
+    if (error_ == 0) error_ = write_fully(fd_, bytes_);
+    bytes_.clear();
+  }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  std::string bytes_;
+};
+
+class Reports {
+ public:
+  Reports(int fd, Output& output) : fd_(fd), output_(output) {}
+
+  // Output so far goes first, so that where both reach one terminal the
+  // report follows the applications before it.
+  void say(std::string_view name, std::string_view what) {
+    output_.flush();
+    std::string line = "tvg: ";
+    line.append(name).append(": ").append(what).append("\n");
+    (void)write_fully(fd_, line);
+  }
+
+ private:
+  int fd_;
+  Output& output_;
+};
+
+class ExportSink : public ApplicationSink {
+ public:
+  ExportSink(ExportWriter& writer, Output& output, Reports& reports, std::string_view name)
+      : writer_(writer), output_(output), reports_(reports), name_(name) {}
+
+  void application(const ReadApplication& application) override {
+    writer_.append_record(application, output_.bytes());
+    output_.flush_if_full();
+  }
+  void damage(const ReadDamage& damage) override {
+    reports_.say(name_, "offset " + std::to_string(damage.offset) + ": " + damage.what);
+  }
+
+ private:
+  ExportWriter& writer_;
+  Output& output_;
+  Reports& reports_;
+  std::string_view name_;
+};
+
+// What of a regular file is read: its bytes up to `stable_end` from the
+// file, then `tail`, as both were under the shared lock.
+struct Extent {
+  std::uint64_t stable_end = 0;
+  std::string tail;
+};
+
+// Reads up to `count` bytes at `offset`, fewer only at the file's end;
+// returns the count or -1 with errno set.
+ssize_t read_at(int fd, char* into, std::size_t count, std::uint64_t offset) {
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = retry_on_interrupt(
+        [&] { return ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got)); });
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+// Under the shared lock, so between two bursts: the append position (the
+// first 1A among the last 128 bytes, else the end) and the bytes from it
+// on. Applications are only added from the append position on, and an
+// added one is undone no further back, so the bytes before it stay as they
+// are now and can be read after the lock is let go. Returns 0 or the errno
+// of the failure.
+int find_extent(int fd, Extent& extent) {
+  if (retry_on_interrupt([&] { return ::flock(fd, LOCK_SH); }) != 0) return errno;
+  int error = 0;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    error = errno;
+  } else {
+    const auto length = static_cast<std::uint64_t>(status.st_size);
+    const std::uint64_t from = length > kSearchLength ? length - kSearchLength : 0;
+    std::string last(static_cast<std::size_t>(length - from), '\0');
+    const ssize_t got = read_at(fd, last.data(), last.size(), from);
+    if (got < 0) {
+      error = errno;
+    } else {
+      last.resize(static_cast<std::size_t>(got));
+      const std::size_t mark = std::min(last.find(kEndOfText), last.size());
+      extent.stable_end = from + mark;
+      extent.tail = last.substr(mark);
+    }
+  }
+  (void)::flock(fd, LOCK_UN);  // closing the file would let it go too
+  return error;
+}
+
+// Feeds the reader the file's bytes; returns 0 or the errno of a failed read.
+int read_regular(int fd, ApplicationReader& reader, std::vector<char>& buffer, const Output& output) {
+  Extent extent;
+  if (int error = find_extent(fd, extent)) return error;
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::uint64_t offset = 0;
+  while (offset < extent.stable_end && !output.failed()) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), extent.stable_end - offset));
+    const ssize_t got = read_at(fd, buffer.data(), want, offset);
+    if (got < 0) return errno;
+    reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+    offset += static_cast<std::uint64_t>(got);
+    // Cut short meanwhile (by hand: applications are never taken away):
+    // the bytes copied from beyond the cut no longer follow on.
+    if (static_cast<std::size_t>(got) < want) return 0;
+  }
+  reader.feed(extent.tail);
+  return 0;
+}
+
+// A pipe, terminal or device: read to its end, nothing to lock.
+int read_stream(int fd, ApplicationReader& reader, std::vector<char>& buffer, const Output& output) {
+  while (!output.failed()) {
+    const ssize_t got = retry_on_interrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
+    if (got < 0) return errno;
+    if (got == 0) break;
+    reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+  }
+  return 0;
+}
+
+// Exports one file; returns whether it was read whole with every
+// application in it whole.
+bool export_one(ExportWriter& writer, const std::string& name, Output& output, Reports& reports,
+                std::vector<char>& buffer) {
+  const bool standard_input = name == "-";
+  const std::string_view shown = standard_input ? std::string_view("standard input") : std::string_view(name);
+  const int fd = standard_input ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    reports.say(shown, describe_errno(errno));
+    return false;
+  }
+  ExportSink sink(writer, output, reports, shown);
+  ApplicationReader reader(sink);
+  int error = 0;
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  } else if (S_ISREG(status.st_mode)) {
+    error = read_regular(fd, reader, buffer, output);
+  } else {
+    error = read_stream(fd, reader, buffer, output);
+  }
+  if (!standard_input) ::close(fd);
+  if (error != 0) {
+    // What was read of a record is not reported as torn: the read failed.
+    reports.say(shown, describe_errno(error));
+    return false;
+  }
+  if (!output.failed()) reader.finish();
+  return reader.all_whole();
+}
+
+}  // namespace
+
+int export_files(ExportFormat format, const std::vector<std::string>& names, int out_fd, int err_fd) {
+  Output output(out_fd);
+  Reports reports(err_fd, output);
+  std::vector<char> buffer(kReadSize);
+  ExportWriter writer(format);
+  bool whole = true;
+  writer.append_header(output.bytes());
+  for (const std::string& name : names) {
+    if (output.failed()) break;
+    whole = export_one(writer, name, output, reports, buffer) && whole;
+  }
+  output.flush();
+  if (output.failed()) {
+    reports.say("write error", describe_errno(output.error()));
+    return 1;
+  }
+  return whole ? 0 : 1;
+}
+
+}  // namespace tvg

@@ -1,0 +1,21 @@
+// tvg --export: answer files read from the host and written to a descriptor
+// as CSV or JSON Lines, each damaged application reported on another.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "export/export.hpp"
+
+namespace tvg {
+
+// Exports the files named, in order ("-" is standard input): one CSV header
+// row for all of them, then every whole application. A damaged application
+// is reported on `err_fd` as "tvg: FILE: offset N: what is wrong" and left
+// out; a file that cannot be opened or read as "tvg: FILE: <reason>". A file
+// is read as it was when no application was being added to it: its end is
+// found under a shared flock. Returns 0 when every file was read and every
+// application was whole, else 1.
+int export_files(ExportFormat format, const std::vector<std::string>& names, int out_fd, int err_fd);
+
+}  // namespace tvg

@@ -1,0 +1,296 @@
+// Whole exports of real files: applications that the built program made,
+// round-tripped field by field through CSV and JSON Lines; damaged, missing
+// and unreadable files among whole ones; standard input; a failed write;
+// and the shared lock, against a burst that holds the file and against an
+// output that nobody reads.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include "export/export_cases.hpp"
+#include "export/export_fields.hpp"
+#include "platform/export_files.hpp"
+#include "support/file_locks.hpp"
+
+namespace tvg::test {
+namespace {
+
+struct Exported {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string contents(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  ssize_t n = 0;
+  lseek(fd, 0, SEEK_SET);
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  return bytes;
+}
+
+Exported run_export(ExportFormat format, const std::vector<std::string>& names, int out_fd = -1) {
+  const int out = out_fd >= 0 ? out_fd : memfd_create("out", MFD_CLOEXEC);
+  const int err = memfd_create("err", MFD_CLOEXEC);
+  Exported result;
+  result.status = export_files(format, names, out, err);
+  if (out_fd < 0) {
+    result.out = contents(out);
+    close(out);
+  }
+  result.err = contents(err);
+  close(err);
+  return result;
+}
+
+std::vector<std::string> csv_row(const std::vector<std::string>& cp437_answers) {
+  std::vector<std::string> row;
+  for (const auto& answer : cp437_answers) row.push_back(cp437_to_utf8(answer));
+  return row;
+}
+
+std::vector<std::string> field_names() {
+  std::vector<std::string> names;
+  for (const auto& field : kExportFields) names.emplace_back(field.name);
+  return names;
+}
+
+// ---- Applications the program made ----------------------------------------
+
+class ExportOfTheProgramsFile : public TvgTest {
+ protected:
+  // The keys of a run: the menu choice, Enter to continue, the lines typed,
+  // Enter at the closing prompt.
+  static std::string keys(const std::vector<std::string>& typed) {
+    std::string in = "2\r\r";
+    for (const auto& line : typed) in += line + "\r";
+    return in + "\r";
+  }
+
+  static std::string bytes_between(int from, int to) {
+    std::string bytes;
+    for (int b = from; b <= to; ++b)
+      if (b != '"' && b != ',') bytes += static_cast<char>(b);
+    return bytes;
+  }
+};
+
+TEST_F(ExportOfTheProgramsFile, EveryFieldOfEachApplicationComesBackInBothFormats) {
+  // Every byte that a line can hold, commas in quotes, double quotes inside
+  // an answer, blanks trimmed, an empty answer.
+  const std::vector<std::string> typed = {"Zed \"the\" Man",
+                                          "\"Doe, John\"",
+                                          bytes_between(0x21, 0x7F),
+                                          bytes_between(0x80, 0xBF),
+                                          bytes_between(0xC0, 0xFF),
+                                          "\"BBS One (555), BBS Two (556)\"",
+                                          "a\x01\x04\x0F\x10\x11\x13\x16\x17\x18\x19z",
+                                          "  Y  ",
+                                          "",
+                                          "Y",
+                                          "\"Y C, Pascal\"",
+                                          "N",
+                                          "N",
+                                          "Y",
+                                          "N",
+                                          "1200",
+                                          "Yes",
+                                          "No",
+                                          "Never"};
+  std::vector<std::string> stored = typed;
+  stored[1] = "Doe, John";
+  stored[5] = "BBS One (555), BBS Two (556)";
+  stored[7] = "Y";
+  stored[10] = "Y C, Pascal";
+  const std::vector<std::string> empty(19, "");
+  for (const auto* answers : {&typed, &empty}) {
+    const auto run_result = run(keys(*answers));
+    ASSERT_EQ(run_result.status, ExitStatus::code(0)) << run_result.err;
+  }
+  ASSERT_TRUE(same_bytes(answer_file_record(stored) + answer_file_record(empty),
+                         read_file(answer_file()).value_or("<no file>")));
+
+  const Exported csv = run_export(ExportFormat::csv, {answer_file().string()});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.err, "");
+  EXPECT_EQ(parse_csv(csv.out), (std::vector{field_names(), csv_row(stored), csv_row(empty)}));
+
+  const Exported json = run_export(ExportFormat::json, {answer_file().string()});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  std::vector<std::vector<std::string>> objects;
+  std::size_t from = 0;
+  for (std::size_t end = json.out.find('\n'); end != std::string::npos; end = json.out.find('\n', from)) {
+    const auto object = nlohmann::ordered_json::parse(json.out.substr(from, end - from));
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    for (const auto& [key, value] : object.items()) {
+      keys.push_back(key);
+      values.push_back(value.get<std::string>());
+    }
+    EXPECT_EQ(keys, field_names());
+    objects.push_back(values);
+    from = end + 1;
+  }
+  EXPECT_EQ(from, json.out.size()) << "the last object ends its line";
+  EXPECT_EQ(objects, (std::vector{csv_row(stored), csv_row(empty)}));
+}
+
+// ---- Damage, missing files, standard input, a failed write ----------------
+
+TEST(ExportFiles, ReportsEachDamagedApplicationAndUnreadableFileAndExportsTheRest) {
+  TempDir dir;
+  const std::string a = tagged_record("A");
+  const std::string c = tagged_record("C");
+  std::string b = tagged_record("B");
+  const std::size_t line5 = line_starts(b)[4];
+  b.replace(b.find("Years on"), 8, "Years in");
+  write_file(dir / "ONE.APP", a + b + c);
+  write_file(dir / "TWO.APP", tagged_record("D") + std::string(40, '\x1a'));
+  std::filesystem::create_directory(dir / "DIR");
+  const std::string one = (dir / "ONE.APP").string();
+  const std::string two = (dir / "TWO.APP").string();
+  const std::string missing = (dir / "MISSING.APP").string();
+  const std::string directory = (dir / "DIR").string();
+
+  const Exported all = run_export(ExportFormat::csv, {one, missing, directory, two});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.err, "tvg: " + one + ": offset " + std::to_string(a.size()) + ": line 5 (at offset " +
+                         std::to_string(a.size() + line5) +
+                         "): expected \"Years on scene - \", found \"Years in scene - \",\"B5\"\n"
+                         "tvg: " +
+                         missing +
+                         ": No such file or directory\n"
+                         "tvg: " +
+                         directory + ": Is a directory\n");
+  EXPECT_EQ(parse_csv(all.out),
+            (std::vector{field_names(), tagged_answers("A"), tagged_answers("C"), tagged_answers("D")}))
+      << "one header for all files";
+
+  const Exported whole = run_export(ExportFormat::json, {two, two});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "");
+  EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 2);
+
+  const Exported only_missing = run_export(ExportFormat::csv, {missing});
+  EXPECT_EQ(only_missing.status, 1);
+  EXPECT_EQ(parse_csv(only_missing.out), std::vector<std::vector<std::string>>{field_names()});
+}
+
+TEST(ExportFiles, TheNameDashIsStandardInputReadToItsEnd) {
+  const std::string a = tagged_record("A");
+  const std::string c = tagged_record("C");
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  const std::string bytes = a + "junk\r\n" + c;
+  ASSERT_EQ(write(p[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(p[1]);
+  const int saved = dup(STDIN_FILENO);
+  dup2(p[0], STDIN_FILENO);
+  close(p[0]);
+  const Exported exported = run_export(ExportFormat::csv, {"-"});
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  EXPECT_EQ(exported.status, 1);
+  const std::string at = std::to_string(a.size());
+  EXPECT_EQ(exported.err, "tvg: standard input: offset " + at + ": line 1 (at offset " + at +
+                              "): expected \"Handle - \", found junk\n");
+  EXPECT_EQ(parse_csv(exported.out), (std::vector{field_names(), tagged_answers("A"), tagged_answers("C")}));
+}
+
+TEST(ExportFiles, AFailedWriteIsReportedAndEndsTheExportWithStatusOne) {
+  TempDir dir;
+  write_file(dir / "TVG.APP", tagged_record("A"));
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  // cppcheck-suppress resourceLeak ; the assertion returns only when the open failed
+  ASSERT_GE(full, 0);
+  const Exported exported = run_export(ExportFormat::csv, {(dir / "TVG.APP").string()}, full);
+  close(full);
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "tvg: write error: No space left on device\n");
+}
+
+// ---- The shared lock ------------------------------------------------------
+
+TEST(ExportFiles, WaitsForAnApplicationBeingAddedAndReadsItWhole) {
+  TempDir dir;
+  const auto path = dir / "TVG.APP";
+  const std::string a = tagged_record("A");
+  const std::string b = tagged_record("B");
+  write_file(path, a + b.substr(0, 300));
+  std::optional<HeldLock> burst(std::in_place, path);
+
+  std::atomic<bool> done{false};
+  Exported exported;
+  std::thread exporter([&] {
+    exported = run_export(ExportFormat::csv, {path.string()});
+    done = true;
+  });
+  const bool waits = wait_until([&] { return file_locks(path).waiting == 1; });
+  EXPECT_TRUE(waits);
+  EXPECT_FALSE(done);
+  {
+    std::ofstream rest(path, std::ios::binary | std::ios::app);
+    rest << b.substr(300);
+  }
+  burst.reset();
+  exporter.join();
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(exported.err, "");
+  EXPECT_EQ(parse_csv(exported.out), (std::vector{field_names(), tagged_answers("A"), tagged_answers("B")}));
+}
+
+TEST(ExportFiles, LetsTheLockGoWhileItsOutputWaitsForAReader) {
+  TempDir dir;
+  const auto path = dir / "TVG.APP";
+  std::string many;
+  const int count = 3000;  // some 2 MB of output: far more than a pipe holds
+  for (int i = 0; i < count; ++i) many += tagged_record("R");
+  write_file(path, many);
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  const int capacity = fcntl(p[1], F_GETPIPE_SZ);
+
+  std::atomic<bool> done{false};
+  Exported exported;
+  std::thread exporter([&] {
+    exported = run_export(ExportFormat::csv, {path.string()}, p[1]);
+    close(p[1]);
+    done = true;
+  });
+  // The export is held up by the full pipe, in the middle of the file.
+  const bool full = wait_until([&] {
+    int queued = 0;
+    return ioctl(p[0], FIONREAD, &queued) == 0 && queued == capacity;
+  });
+  EXPECT_TRUE(full);
+  EXPECT_FALSE(done);
+  // An applicant's burst gets the lock at once meanwhile.
+  const int applicant = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_EQ(flock(applicant, LOCK_EX | LOCK_NB), 0) << "the export still holds the lock";
+  close(applicant);
+
+  std::string out;
+  char buffer[65536];
+  ssize_t n = 0;
+  while ((n = read(p[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  exporter.join();
+  close(p[0]);
+  EXPECT_EQ(exported.status, 0);
+  EXPECT_EQ(parse_csv(out).size(), static_cast<std::size_t>(count + 1));
+}
+
+}  // namespace
+}  // namespace tvg::test
