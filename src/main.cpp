@@ -16,6 +16,7 @@
 #include "console/stream_screen.hpp"
 #include "files/channels.hpp"
 #include "platform/audio_output.hpp"
+#include "platform/export_files.hpp"
 #include "platform/keyboard.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/session_facts.hpp"
@@ -128,13 +129,19 @@ int main(int argc, char** argv) {
   // is opened: no terminal set up, no tune, no file.
   const CommandLine command =
       parse_command_line(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc));
-  if (command.action != CommandLine::Action::run) {
+  if (command.action != CommandLine::Action::run && command.action != CommandLine::Action::export_files) {
     const CommandLineReply reply = reply_to(command);
     write_all(STDOUT_FILENO, reply.out);
     write_all(STDERR_FILENO, reply.err);
     return reply.status;
   }
   if (!ensure_standard_descriptors()) return startup_failure("Error during run-time initialization");
+  if (command.action == CommandLine::Action::export_files) {
+    // Reads answer files and writes data: no terminal, no tune, nothing written to a file.
+    const std::optional<ExportFormat> format = export_format_named(command.export_format);
+    return export_files(format.value_or(ExportFormat::csv), command.export_files, STDOUT_FILENO,
+                        STDERR_FILENO);
+  }
   // Decided before the tone output opens: a remote applicant's tune is not
   // played on the host.
   const SoundChoice sound = sound_for_session(command.sound, read_session_facts());

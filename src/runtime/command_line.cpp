@@ -18,12 +18,12 @@ namespace {
 
 constexpr std::string_view kProgram = "tvg";
 
-enum class Effect { help, version, quiet, sound, idle_timeout, login_command };
+enum class Effect { help, version, quiet, sound, idle_timeout, login_command, export_files };
 
 struct Option {
   char short_name;              // 0: none
   std::string_view long_name;   // empty: none
-  std::string_view value_name;  // empty: the option takes no value
+  std::string_view value_name;  // empty: the option takes no value; "[X]": a value only after "="
   Effect effect;
   std::string_view description;
 };
@@ -35,7 +35,12 @@ constexpr Option kOptions[] = {
     {0, "sound", "OUTPUT", Effect::sound, "where the tune is heard (default auto):"},
     {0, "idle-timeout", "MINUTES", Effect::idle_timeout, "end the run when no key comes for MINUTES"},
     {'c', "", "COMMAND", Effect::login_command, "ignored, for a login shell of tvg"},
+    {0, "export", "[FORMAT]", Effect::export_files, "write the applications of FILE... (TVG.APP) as data"},
 };
+
+bool value_optional(const Option& option) { return option.value_name.starts_with('['); }
+
+constexpr std::string_view kDefaultExportFormat = kExportFormatNames[0];
 
 // An idle limit longer than a year is surely a slip of the keyboard.
 constexpr double kMaxIdleMinutes = 60.0 * 24 * 366;
@@ -106,8 +111,7 @@ std::string sound_values_list() {
 struct Scan {
   CommandLine result;
   bool decided = false;
-  bool has_operand = false;
-  std::string first_operand;
+  std::vector<std::string> operands;
 
   void fail(std::string problem) {
     result.action = CommandLine::Action::usage_error;
@@ -143,6 +147,15 @@ struct Scan {
         }
         break;
       case Effect::login_command: break;  // what a login shell is asked to run; tvg runs itself
+      case Effect::export_files:
+        result.action = CommandLine::Action::export_files;
+        if (std::ranges::find(kExportFormatNames, value) != std::end(kExportFormatNames)) {
+          result.export_format = std::string(value);
+        } else {
+          fail("invalid argument " + quoted(value) + " for '--" + std::string(option.long_name) +
+               "' (csv or json)");
+        }
+        break;
     }
   }
 
@@ -189,6 +202,10 @@ struct Scan {
       apply(*found, text.substr(equals + 1));
       return false;
     }
+    if (value_optional(*found)) {
+      apply(*found, kDefaultExportFormat);  // the one option whose value may be left out
+      return false;
+    }
     if (!next) {
       fail("option " + quoted(shown) + " requires an argument");
       return false;
@@ -229,16 +246,15 @@ struct Scan {
     return false;
   }
 
-  void operand(std::string_view text) {
-    if (has_operand) return;
-    has_operand = true;
-    first_operand = text;
-  }
+  void operand(std::string_view text) { operands.emplace_back(text); }
 };
 
 std::string help_text() {
   std::string text = "Usage: " + std::string(kProgram) +
                      " [OPTION]...\n"
+                     "  or:  " +
+                     std::string(kProgram) +
+                     " --export[=FORMAT] [FILE]...\n"
                      "The membership applicator of Transporters of Vintage Games: plays its tune,\n"
                      "then shows the main menu. Applications are appended to TVG.APP in the\n"
                      "current directory.\n\n";
@@ -259,7 +275,9 @@ std::string help_text() {
     else
       left.append(4, ' ');
     if (!option.long_name.empty()) left.append("--").append(option.long_name);
-    if (!option.value_name.empty())
+    if (value_optional(option))
+      left.append("[=").append(option.value_name.substr(1));
+    else if (!option.value_name.empty())
       left.append(option.long_name.empty() ? "" : "=").append(option.value_name);
     add_row(2, left, kDescriptionColumn, option.description);
     if (option.effect != Effect::sound) continue;
@@ -302,7 +320,13 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       if (scan.short_options(argument.substr(1), next)) ++i;
     }
   }
-  if (!scan.decided && scan.has_operand) scan.fail("extra operand " + quoted(scan.first_operand));
+  if (!scan.decided) {
+    if (scan.result.action == CommandLine::Action::export_files) {
+      scan.result.export_files = scan.operands.empty() ? std::vector<std::string>{"TVG.APP"} : scan.operands;
+    } else if (!scan.operands.empty()) {
+      scan.fail("extra operand " + quoted(scan.operands.front()));
+    }
+  }
   return scan.result;
 }
 
@@ -315,7 +339,8 @@ CommandLineReply reply_to(const CommandLine& command) {
               .err = std::string(kProgram) + ": " + command.problem + "\nTry '" + std::string(kProgram) +
                      " --help' for more information.\n",
               .status = kUsageErrorStatus};
-    case CommandLine::Action::run: break;
+    case CommandLine::Action::run:
+    case CommandLine::Action::export_files: break;
   }
   return {};
 }

@@ -4,6 +4,7 @@
 // sequence. The sound options themselves are checked in tests/sound/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -77,6 +78,7 @@ TEST_F(CommandLine, WrongCommandLineSaysWhatAndExitsTwo) {
        "tvg: invalid argument 'beeper' for '--sound' (auto, alsa, alsa:NAME, speaker or none)\n"},
       {{"--sound"}, "tvg: option '--sound' requires an argument\n"},
       {{"TVG.APP"}, "tvg: extra operand 'TVG.APP'\n"},
+      {{"--export=xml"}, "tvg: invalid argument 'xml' for '--export' (csv or json)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("tvg" + joined(c.arguments));
@@ -86,6 +88,40 @@ TEST_F(CommandLine, WrongCommandLineSaysWhatAndExitsTwo) {
     EXPECT_EQ(result.err, c.first_line + kTryHelp);
     EXPECT_TRUE(nothing_written());
   }
+}
+
+// --export reads the answer files named (TVG.APP by default) and writes
+// their applications as data, leaving the files as they were; a damaged
+// record or a missing file is reported on standard error, with status 1.
+TEST_F(CommandLine, ExportWritesTheApplicationsAsDataAndReportsWhatIsDamaged) {
+  std::vector<std::string> answers(19, "N");
+  answers[0] = "Zed";
+  answers[1] = "J\x94rg";  // CP437 o-umlaut
+  const std::string whole = answer_file_record(answers);
+  const std::string file = whole + whole.substr(0, 300) + whole;
+  write_file(dir_ / "TVG.APP", file);
+
+  const StreamResult json = run_with({"--export=json"});
+  EXPECT_EQ(json.status, ExitStatus::code(1));
+  const std::string object = "{\"handle\":\"Zed\",\"real_name\":\"J\xc3\xb6rg\",";
+  EXPECT_TRUE(json.out.starts_with(object)) << json.out;
+  EXPECT_NE(json.out.find(object, 1), std::string::npos) << "the record after the torn one is exported";
+  EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2) << json.out;
+  EXPECT_TRUE(json.err.starts_with("tvg: TVG.APP: offset " + std::to_string(whole.size()) + ": "))
+      << json.err;
+  EXPECT_EQ(read_file(dir_ / "TVG.APP"), file);
+
+  write_file(dir_ / "one.app", whole);
+  const StreamResult csv = run_with({"--export", "one.app"});
+  EXPECT_EQ(csv.status, ExitStatus::code(0));
+  EXPECT_EQ(csv.err, "");
+  EXPECT_TRUE(csv.out.starts_with("handle,real_name,")) << csv.out;
+  EXPECT_NE(csv.out.find("\r\nZed,J\xc3\xb6rg,N,"), std::string::npos) << csv.out;
+
+  const StreamResult missing = run_with({"--export", "none.app"});
+  EXPECT_EQ(missing.status, ExitStatus::code(1));
+  EXPECT_EQ(missing.err, "tvg: none.app: No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "none.app"));
 }
 
 // On a terminal the answers are plain lines: no sequence is sent, the

@@ -110,6 +110,39 @@ TEST(CommandLine, TakesTheIdleLimitInMinutesAndIgnoresALoginShellsCommand) {
   }
 }
 
+struct ExportCase {
+  std::vector<std::string_view> arguments;
+  std::string format;
+  std::vector<std::string> files;
+};
+
+// --export takes its FORMAT only after "=", and with it the operands are the
+// files to read, TVG.APP when there are none.
+TEST(CommandLine, ExportTakesAFormatAfterTheEqualsSignAndFilesAsOperands) {
+  const ExportCase cases[] = {
+      {{"--export"}, "csv", {"TVG.APP"}},
+      {{"--export=json"}, "json", {"TVG.APP"}},
+      {{"--exp=csv", "a.app", "-", "b.app"}, "csv", {"a.app", "-", "b.app"}},
+      {{"old.app", "--export"}, "csv", {"old.app"}},
+      {{"--export", "json"}, "csv", {"json"}},  // a file, as with any optional value
+      {{"--export", "--", "-q"}, "csv", {"-q"}},
+      {{"-q", "--export=json", "--export=csv"}, "csv", {"TVG.APP"}},
+  };
+  for (const ExportCase& c : cases) {
+    SCOPED_TRACE("arguments" + joined(c.arguments));
+    const CommandLine parsed = parse_command_line(c.arguments);
+    EXPECT_EQ(parsed.action, Action::export_files);
+    EXPECT_EQ(parsed.problem, "");
+    EXPECT_EQ(parsed.export_format, c.format);
+    EXPECT_EQ(parsed.export_files, c.files);
+  }
+  EXPECT_EQ(parse_command_line({"--export", "--help"}).action, Action::show_help);
+  const CommandLine wrong = parse_command_line({"--export=xml", "TVG.APP"});
+  EXPECT_EQ(wrong.action, Action::usage_error);
+  EXPECT_EQ(wrong.problem, "invalid argument 'xml' for '--export' (csv or json)");
+  EXPECT_EQ(parse_command_line({"--export="}).problem, "invalid argument '' for '--export' (csv or json)");
+}
+
 struct Refused {
   std::vector<std::string_view> arguments;
   std::string problem;
@@ -170,7 +203,8 @@ TEST(CommandLine, HelpListsEveryOptionAndSoundValueWithinEightyColumns) {
   EXPECT_EQ(reply.err, "");
   EXPECT_TRUE(reply.out.starts_with("Usage: tvg [OPTION]...\n")) << reply.out;
   for (const char* expected : {"-h, --help ", "-V, --version ", "-q, --quiet ", "      --sound=OUTPUT ",
-                               "      --idle-timeout=MINUTES ", "  -c COMMAND ", "124", "Exit status:"}) {
+                               "      --idle-timeout=MINUTES ", "  -c COMMAND ", "      --export[=FORMAT] ",
+                               "--export[=FORMAT] [FILE]...", "124", "Exit status:"}) {
     EXPECT_NE(reply.out.find(expected), std::string::npos) << "no \"" << expected << "\" in\n" << reply.out;
   }
   // Each value of --sound heads a row of its own below the option.
