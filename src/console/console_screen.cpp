@@ -20,23 +20,44 @@ constexpr std::uint8_t kBlank = 0x20;
 
 struct ConsoleScreen::Impl {
   Impl(const ScreenOptions& o, TerminalSink* t, MusicGate& m)
-      : terminal(t), music(m), frame(usable_geometry(o.geometry)), render_options(o.render) {}
+      : terminal(t),
+        music(m),
+        frame(usable_geometry(o.geometry)),
+        render_options(o.render),
+        window(window_at_cursor(frame.geometry, o.render.terminal_rows, o.render.terminal_columns, 1, 1)) {}
 
   TerminalSink* terminal;
   MusicGate& music;
   Frame frame;
   RenderOptions render_options;
   TerminalView view;
-  int scrolled = 0;  // text-window scrolls since the last present
+  ViewWindow window;  // what the terminal shows of the console
+  int scrolled = 0;   // text-window scrolls since the last present
   bool key_numbers = false;
   bool drawn = false;  // the model has anything to show
 
   int width() const { return frame.geometry.width; }
   int height() const { return frame.geometry.height; }
 
+  int visible_column() const { return std::min(frame.cursor_column, width()); }
+
+  // A terminal smaller than the console shows the window that holds the
+  // cursor. Moving it down is a scroll of what the terminal shows, as the
+  // text window's own scrolls are.
   void present() {
     if (terminal == nullptr || !drawn) return;
-    std::string bytes = render(view, frame, scrolled, render_options);
+    const ViewWindow next =
+        follow_cursor(window, frame.geometry, render_options.terminal_rows, render_options.terminal_columns,
+                      frame.cursor_row, visible_column());
+    std::string bytes;
+    if (next.rows == height() && next.columns == width()) {
+      bytes = render(view, frame, scrolled, render_options);
+    } else {
+      const bool same_size = next.rows == window.rows && next.columns == window.columns;
+      const int shift = same_size && next.top >= window.top ? scrolled + (next.top - window.top) : 0;
+      bytes = render(view, window_of(frame, next), shift, render_options);
+    }
+    window = next;
     scrolled = 0;
     if (!bytes.empty()) terminal->write(bytes);
   }
@@ -178,12 +199,17 @@ void ConsoleScreen::set_cursor_shape(CursorShape shape) { impl_->frame.cursor_sh
 void ConsoleScreen::present() { impl_->present(); }
 
 void ConsoleScreen::redraw(int terminal_rows, int terminal_columns) {
-  impl_->render_options.terminal_rows = std::max(terminal_rows, 0);
-  impl_->render_options.terminal_columns = std::max(terminal_columns, 0);
-  impl_->view = TerminalView{};  // whatever the terminal shows now is unknown
-  impl_->scrolled = 0;
-  impl_->present();
+  Impl& i = *impl_;
+  i.render_options.terminal_rows = std::max(terminal_rows, 0);
+  i.render_options.terminal_columns = std::max(terminal_columns, 0);
+  i.view = TerminalView{};  // whatever the terminal shows now is unknown
+  i.window = window_at_cursor(i.frame.geometry, i.render_options.terminal_rows,
+                              i.render_options.terminal_columns, i.frame.cursor_row, i.visible_column());
+  i.scrolled = 0;
+  i.present();
 }
+
+ViewWindow ConsoleScreen::view_window() const { return impl_->window; }
 
 void ConsoleScreen::toggle_key_number_flag() { impl_->key_numbers = !impl_->key_numbers; }
 bool ConsoleScreen::key_number_flag() const { return impl_->key_numbers; }

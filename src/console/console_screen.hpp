@@ -50,8 +50,10 @@ class ConsoleScreen final : public Screen {
   void toggle_key_number_flag() override;
   bool cursor_in_pending_wrap() const override;
 
-  // Draws the whole model again, clipped to the terminal's present size
-  // (after a resize, or when the terminal is taken back after a stop).
+  // Draws the model again on a terminal of the given size (after a resize,
+  // or when the terminal is taken back after a stop): all of it, or where
+  // the terminal is smaller, the window onto it that holds the cursor,
+  // from the cursor's row upwards. The window then follows the cursor.
   void redraw(int terminal_rows, int terminal_columns);
 
   // The model, for tests.
@@ -61,6 +63,7 @@ class ConsoleScreen final : public Screen {
   int column() const;                            // 1..W+1 (W+1 is the pending wrap)
   std::uint8_t cell(int row, int column) const;  // CP437 byte at a cell, 1-based
   CursorShape cursor_shape() const;
+  ViewWindow view_window() const;  // what the terminal shows of the console
 
  private:
   struct Impl;

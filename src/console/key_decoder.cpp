@@ -4,7 +4,9 @@
 // keys only; the keyboard reads the descriptor and times the Esc silence.
 #include "console/key_decoder.hpp"
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "console/cp437.hpp"
 
@@ -84,6 +86,7 @@ enum class KeyDecoder::Action : std::uint8_t {
   alt_prefix,      // ESC after ESC
   begin_sequence,  // ESC [ or ESC O: parameters start empty
   begin_dcs,       // ESC P: the cursor-style answer, when one is expected
+  begin_osc,       // ESC ]: the cursor-colour answer, when one is expected
   digit,
   separator,
   odd,  // private marker or intermediate: the sequence names no key
@@ -96,6 +99,9 @@ enum class KeyDecoder::Action : std::uint8_t {
   dcs_byte,
   dcs_escape_byte,
   dcs_end,
+  osc_byte,
+  osc_escape_byte,
+  osc_end,
   utf8_start,
   utf8_continue,
 };
@@ -122,6 +128,7 @@ const KeyDecoder::Transition& KeyDecoder::transition_for(State state, std::uint8
       {St::escape, '[', '[', A::begin_sequence, St::csi},
       {St::escape, 'O', 'O', A::begin_sequence, St::ss3},
       {St::escape, 'P', 'P', A::begin_dcs, St::dcs},
+      {St::escape, ']', ']', A::begin_osc, St::osc},
       {St::escape, 0x7F, 0x7F, A::escape_erase, St::ground},
       {St::escape, 0x00, 0x7E, A::escape_emit, St::ground},
       {St::escape, 0x80, 0xFF, A::escape_utf8, St::ground},
@@ -148,6 +155,12 @@ const KeyDecoder::Transition& KeyDecoder::transition_for(State state, std::uint8
       {St::dcs, 0x00, 0xFF, A::dcs_byte, St::dcs},
       {St::dcs_escape, '\\', '\\', A::dcs_end, St::ground},
       {St::dcs_escape, 0x00, 0xFF, A::dcs_escape_byte, St::ground},
+
+      {St::osc, 0x07, 0x07, A::osc_end, St::ground},
+      {St::osc, 0x1B, 0x1B, A::none, St::osc_escape},
+      {St::osc, 0x00, 0xFF, A::osc_byte, St::osc},
+      {St::osc_escape, '\\', '\\', A::osc_end, St::ground},
+      {St::osc_escape, 0x00, 0xFF, A::osc_escape_byte, St::ground},
 
       {St::utf8, 0x80, 0xBF, A::utf8_continue, St::utf8},
       {St::utf8, 0x00, 0xFF, A::retry, St::ground},
@@ -179,12 +192,19 @@ std::optional<int> KeyDecoder::take_cursor_style() {
   return style;
 }
 
+std::optional<std::string> KeyDecoder::take_cursor_colour() {
+  std::optional<std::string> colour = std::move(cursor_colour_);
+  cursor_colour_.reset();
+  return colour;
+}
+
 bool KeyDecoder::holding_escape() const {
   switch (state_) {
     case State::escape: return true;
     case State::csi:
     case State::ss3: return parameter_count_ == 0 && !sequence_odd_;
-    case State::dcs: return dcs_length_ == 0;
+    case State::dcs:
+    case State::osc: return dcs_length_ == 0;
     default: return false;
   }
 }
@@ -197,6 +217,7 @@ void KeyDecoder::flush() {
     case State::csi: emit_byte('[', mods::alt); break;
     case State::ss3: emit_byte('O', mods::alt); break;
     case State::dcs: emit_byte('P', mods::alt); break;
+    case State::osc: emit_byte(']', mods::alt); break;
     default: break;
   }
   state_ = State::ground;
@@ -257,6 +278,15 @@ void KeyDecoder::run(Action action, std::uint8_t byte) {
         emit_byte('P', alt_ ? mods::alt : 0);
       }
       break;
+    case Action::begin_osc:
+      if (options_.expect_cursor_colour) {
+        dcs_length_ = 0;
+      } else {
+        state_ = State::ground;
+        resolve_escape_prefix();
+        emit_byte(']', alt_ ? mods::alt : 0);
+      }
+      break;
     case Action::digit: add_digit(byte); break;
     case Action::separator: next_parameter(); break;
     case Action::odd: sequence_odd_ = true; break;
@@ -285,6 +315,13 @@ void KeyDecoder::run(Action action, std::uint8_t byte) {
       step(byte);
       break;
     case Action::dcs_end: finish_dcs(); break;
+    case Action::osc_byte: osc_collect(byte); break;
+    case Action::osc_escape_byte:
+      abandon_osc();
+      step(esc);
+      step(byte);
+      break;
+    case Action::osc_end: finish_osc(byte); break;
     case Action::utf8_start: utf8_start(byte); break;
     case Action::utf8_continue: utf8_continue(byte); break;
   }
@@ -430,15 +467,78 @@ void KeyDecoder::dcs_collect(std::uint8_t byte) {
 }
 
 // NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
-void KeyDecoder::abandon_dcs() {
+void KeyDecoder::abandon_dcs() { replay_answer('P'); }
+
+// An answer that turned out to be none: Alt with its introducer, then the
+// bytes collected, taken afresh as keys.
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
+void KeyDecoder::replay_answer(std::uint8_t introducer) {
   state_ = State::ground;
   alt_ = false;
-  emit_byte('P', mods::alt);
+  emit_byte(introducer, mods::alt);
   const std::size_t length = dcs_length_;
   char copy[max_dcs];
   for (std::size_t i = 0; i < length; ++i) copy[i] = dcs_[i];
   dcs_length_ = 0;
   for (std::size_t i = 0; i < length; ++i) step(static_cast<std::uint8_t>(copy[i]));
+}
+
+namespace {
+
+bool is_hex_digit(std::uint8_t byte) {
+  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
+}
+
+constexpr std::string_view kColourAnswerPrefix = "12;rgb:";
+
+}  // namespace
+
+// The answer to the colour query is ESC ] 12 ; rgb:R/G/B with 1 to 4 hex
+// digits per colour, ended by BEL or ESC \. Anything else after ESC ] was
+// Alt-] and typed characters.
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
+void KeyDecoder::osc_collect(std::uint8_t byte) {
+  const std::size_t at = dcs_length_;
+  bool fits = false;
+  if (at < kColourAnswerPrefix.size()) {
+    fits = byte == static_cast<std::uint8_t>(kColourAnswerPrefix[at]);
+  } else if (at < max_dcs) {
+    std::size_t digits = 0;  // of the current group
+    while (digits < at - kColourAnswerPrefix.size() && dcs_[at - 1 - digits] != '/') ++digits;
+    std::size_t slashes = 0;
+    for (std::size_t i = kColourAnswerPrefix.size(); i < at; ++i) slashes += dcs_[i] == '/' ? 1 : 0;
+    fits = is_hex_digit(byte) ? digits < 4 : byte == '/' && digits > 0 && slashes < 2;
+  }
+  if (!fits) {
+    abandon_osc();
+    step(byte);
+    return;
+  }
+  dcs_[dcs_length_++] = static_cast<char>(byte);
+}
+
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
+void KeyDecoder::abandon_osc() { replay_answer(']'); }
+
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
+void KeyDecoder::finish_osc(std::uint8_t terminator) {
+  const std::string_view answer(dcs_, dcs_length_);
+  const auto slashes = std::count(answer.begin(), answer.end(), '/');
+  if (slashes != 2 || answer.size() <= kColourAnswerPrefix.size() || answer.back() == '/') {
+    // Cut short: it was no answer, and its end is keys too.
+    abandon_osc();
+    if (terminator != 0x07) step(esc);
+    step(terminator);
+    return;
+  }
+  alt_ = false;
+  options_.expect_cursor_colour = false;
+  std::string colour(answer.substr(3));  // "rgb:..."
+  for (char& c : colour) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+  }
+  cursor_colour_ = std::move(colour);
+  dcs_length_ = 0;
 }
 
 void KeyDecoder::finish_dcs() {
@@ -454,7 +554,19 @@ void KeyDecoder::finish_dcs() {
 
 void KeyDecoder::utf8_start(std::uint8_t byte) {
   if (!options_.utf8) {
-    emit_byte(byte, alt_ ? mods::alt : 0);
+    if (options_.typed == nullptr) {
+      emit_byte(byte, alt_ ? mods::alt : 0);  // CP437 already
+      return;
+    }
+    // The locale's own character: its CP437 byte, or refused. A glyph of a
+    // control byte is refused too, as typed UTF-8 drops it.
+    const std::optional<std::uint8_t> cp437_byte = (*options_.typed)[byte];
+    if (cp437_byte && *cp437_byte >= 0x20) {
+      emit_byte(*cp437_byte, alt_ ? mods::alt : 0);
+    } else {
+      keys_.push_back(Key{Key::Kind::refused});
+      alt_ = false;
+    }
     return;
   }
   std::uint8_t length = 0;

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/keys.hpp"
+#include "console/terminal_encoding.hpp"
 
 namespace tvg {
 
@@ -24,6 +26,13 @@ struct KeyDecoderOptions {
   // A cursor-style query (DECRQSS) has been sent: ESC P starts its answer
   // rather than being Alt-P.
   bool expect_cursor_style = false;
+  // A cursor-colour query (OSC 12 ; ?) has been sent: ESC ] starts its
+  // answer, OSC 12 ; rgb:R/G/B ended by BEL or ST, rather than being Alt-].
+  bool expect_cursor_colour = false;
+  // Typed bytes 80..FF of a single-byte locale codeset other than UTF-8
+  // and CP437 (used where `utf8` is false): each byte's CP437 byte, or
+  // nothing (the key is refused, Key::Kind::refused). Null: raw CP437.
+  const TypedBytes* typed = nullptr;
 };
 
 class KeyDecoder {
@@ -53,8 +62,25 @@ class KeyDecoder {
   // The DECSCUSR value the terminal answered, once; then no more expected.
   std::optional<int> take_cursor_style();
 
+  void expect_cursor_colour(bool on) { options_.expect_cursor_colour = on; }
+  bool expecting_cursor_colour() const { return options_.expect_cursor_colour; }
+  // The colour the terminal answered ("rgb:" and three groups of 1 to 4 hex
+  // digits, lower case), once; then no more expected.
+  std::optional<std::string> take_cursor_colour();
+
  private:
-  enum class State : std::uint8_t { ground, escape, csi, csi_linux, ss3, dcs, dcs_escape, utf8 };
+  enum class State : std::uint8_t {
+    ground,
+    escape,
+    csi,
+    csi_linux,
+    ss3,
+    dcs,
+    dcs_escape,
+    osc,
+    osc_escape,
+    utf8
+  };
   enum class Action : std::uint8_t;
   struct Transition;
   static const Transition& transition_for(State state, std::uint8_t byte);
@@ -70,6 +96,10 @@ class KeyDecoder {
   void finish_dcs();
   void dcs_collect(std::uint8_t byte);
   void abandon_dcs();
+  void osc_collect(std::uint8_t byte);
+  void abandon_osc();
+  void finish_osc(std::uint8_t terminator);
+  void replay_answer(std::uint8_t introducer);
   void utf8_start(std::uint8_t byte);
   void utf8_continue(std::uint8_t byte);
   void emit_byte(std::uint8_t byte, std::uint8_t mods);
@@ -87,10 +117,11 @@ class KeyDecoder {
   std::uint32_t code_point_ = 0;
   std::uint8_t utf8_left_ = 0;
   std::uint8_t utf8_length_ = 0;
-  char dcs_[max_dcs] = {};
+  char dcs_[max_dcs] = {};  // the answer collected so far (DCS or OSC)
   std::size_t dcs_length_ = 0;
   std::deque<Key> keys_;
   std::optional<int> cursor_style_;
+  std::optional<std::string> cursor_colour_;
 };
 
 }  // namespace tvg

@@ -47,6 +47,7 @@ struct Key {
     named,         // `name` and `mods`
     break_key,     // an interrupt that did not come as a typed byte (SIGINT)
     end_of_input,  // redirected standard input has ended (or failed)
+    refused,       // a typed character with no CP437 byte: refused with a beep
   };
   Kind kind = Kind::byte;
   std::uint8_t byte = 0;

@@ -131,6 +131,7 @@ EditAction action_for_key(const Key& key, bool redirected) {
   switch (key.kind) {
     case Key::Kind::break_key: return EditAction::break_key;
     case Key::Kind::end_of_input: return EditAction::end_of_input;
+    case Key::Kind::refused: return EditAction::beep;
     case Key::Kind::named: return action_for_named(key.name, key.mods);
     case Key::Kind::byte:
       if ((key.mods & mods::alt) != 0) return action_for_alt_byte(key.byte);

@@ -3,13 +3,12 @@
 // shorter of "repaint the changed cells" and "erase the row, then paint", and
 // per frame the shorter of plain repainting, scrolling the text window first,
 // or erasing the whole display first. Nothing it sends changes a cell outside
-// the console's area. The screen model decides what to show.
+// the console's area. The screen decides what to show; the window rules say
+// which part of it a smaller terminal shows.
 #include "console/render.hpp"
 
 #include <algorithm>
 #include <string>
-
-#include "console/cp437.hpp"
 
 namespace tvg {
 namespace {
@@ -109,7 +108,12 @@ class RowPainter {
  public:
   RowPainter(const Limits& limits, const RenderOptions& options, int row, const std::uint16_t* shown,
              const std::uint8_t* target)
-      : limits_(limits), options_(options), row_(row), shown_(shown), target_(target) {}
+      : limits_(limits),
+        options_(options),
+        glyphs_(glyph_table(options)),
+        row_(row),
+        shown_(shown),
+        target_(target) {}
 
   // Bytes that paint the row starting with the cursor at `start`; `end`
   // receives the cursor after them.
@@ -168,10 +172,7 @@ class RowPainter {
   bool changed(int c) const { return shown_[c - 1] != target_key(c); }
   bool blank(int c) const { return target_key(c) == kBlank; }
 
-  std::size_t glyph_bytes(int c) const {
-    if (!options_.utf8) return 1;
-    return static_cast<std::size_t>(cp437::utf8_length(cp437::to_unicode(target_[c - 1])));
-  }
+  std::size_t glyph_bytes(int c) const { return glyphs_[target_[c - 1]].size(); }
   std::size_t rewrite_cost(int from, int to) const {
     std::size_t n = 0;
     for (int i = from; i < to; ++i) n += glyph_bytes(i);
@@ -199,7 +200,7 @@ class RowPainter {
   }
 
   void put(int c) {
-    append_glyph(out_, target_[c - 1], options_.utf8);
+    append_glyph(out_, target_[c - 1], glyphs_);
     // Writing the terminal's last column leaves its cursor in the pending
     // wrap, whose position terminals disagree on: treat it as unknown.
     cursor_ = c == limits_.terminal_columns ? Cursor{} : Cursor{row_, c + 1};
@@ -230,6 +231,7 @@ class RowPainter {
 
   const Limits& limits_;
   const RenderOptions& options_;
+  const GlyphTable& glyphs_;
   int row_;
   const std::uint16_t* shown_;
   const std::uint8_t* target_;
@@ -238,11 +240,11 @@ class RowPainter {
 };
 
 // Fewest bytes any painting of the row from blank can take: its glyphs.
-std::size_t glyph_bytes_of_row(const std::uint8_t* target, int columns, bool utf8) {
+std::size_t glyph_bytes_of_row(const std::uint8_t* target, int columns, const GlyphTable& glyphs) {
   std::size_t n = 0;
   for (int c = 0; c < columns; ++c) {
     if (shown_key(target[c]) == kBlank) continue;
-    n += utf8 ? static_cast<std::size_t>(cp437::utf8_length(cp437::to_unicode(target[c]))) : 1;
+    n += glyphs[target[c]].size();
   }
   return n;
 }
@@ -267,7 +269,7 @@ Painting paint_frame(const Limits& limits, const RenderOptions& options, const F
     std::string bytes = RowPainter(limits, options, r, shown, target).paint(result.cursor, after);
     if (bytes.empty()) continue;
     if (options.terminal.erase_fills_background &&
-        bytes.size() > 3 + glyph_bytes_of_row(target, limits.columns, options.utf8)) {
+        bytes.size() > 3 + glyph_bytes_of_row(target, limits.columns, glyph_table(options))) {
       // Alternative: erase the whole row first, then paint it from blank.
       std::string erased =
           move_bytes(result.cursor, r, 1) +
@@ -321,20 +323,58 @@ Frame::Frame(Geometry size)
     : geometry(size),
       cells(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height), 0x20) {}
 
-void append_glyph(std::string& out, std::uint8_t byte, bool utf8) {
-  if (utf8) {
-    cp437::append_utf8(out, cp437::to_unicode(byte));
-    return;
+namespace {
+
+int shown_extent(int console, int terminal) { return terminal > 0 ? std::min(console, terminal) : console; }
+
+// The first column of a window `columns` wide with `column` in its middle.
+int centred_left(int width, int columns, int column) {
+  return std::clamp(column - (columns - 1) / 2, 1, width - columns + 1);
+}
+
+}  // namespace
+
+ViewWindow window_at_cursor(Geometry console, int terminal_rows, int terminal_columns, int row, int column) {
+  ViewWindow w;
+  w.rows = shown_extent(console.height, terminal_rows);
+  w.columns = shown_extent(console.width, terminal_columns);
+  w.top = std::clamp(row - w.rows + 1, 1, console.height - w.rows + 1);
+  w.left = centred_left(console.width, w.columns, column);
+  return w;
+}
+
+ViewWindow follow_cursor(const ViewWindow& current, Geometry console, int terminal_rows, int terminal_columns,
+                         int row, int column) {
+  if (current.rows != shown_extent(console.height, terminal_rows) ||
+      current.columns != shown_extent(console.width, terminal_columns)) {
+    return window_at_cursor(console, terminal_rows, terminal_columns, row, column);
   }
-  // Raw code page 437: control bytes cannot be shown as glyphs, and 9B would
-  // start a control sequence on the Linux console.
-  if (byte == 0x00) {
-    out.push_back(' ');
-  } else if (byte < 0x20 || byte == 0x7F || byte == 0x9B) {
-    out.push_back('?');
-  } else {
-    out.push_back(static_cast<char>(byte));
+  ViewWindow w = current;
+  if (row < w.top) w.top = row;
+  if (row > w.top + w.rows - 1) w.top = row - w.rows + 1;
+  if (column < w.left || column > w.left + w.columns - 1)
+    w.left = centred_left(console.width, w.columns, column);
+  return w;
+}
+
+Frame window_of(const Frame& frame, const ViewWindow& window) {
+  Frame part(Geometry{window.columns, window.rows});
+  for (int r = 1; r <= window.rows; ++r) {
+    const auto from = frame.cells.begin() +
+                      static_cast<std::ptrdiff_t>(window.top + r - 2) * frame.geometry.width +
+                      (window.left - 1);
+    std::copy_n(from, window.columns,
+                part.cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * window.columns);
   }
+  part.cursor_row = frame.cursor_row - window.top + 1;
+  part.cursor_column = frame.cursor_column - window.left + 1;  // one past the window: the pending wrap
+  part.cursor_shape = frame.cursor_shape;
+  return part;
+}
+
+const GlyphTable& glyph_table(const RenderOptions& options) {
+  if (options.glyphs != nullptr) return *options.glyphs;
+  return options.utf8 ? utf8_glyphs() : cp437_glyphs();
 }
 
 std::string render(TerminalView& view, const Frame& next, int scrolled_rows, const RenderOptions& options) {
@@ -386,7 +426,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   std::size_t least_after_erase = 4;
   for (int r = 1; r <= limits.rows && least_after_erase < best.bytes.size(); ++r) {
     least_after_erase += glyph_bytes_of_row(next.cells.data() + static_cast<std::ptrdiff_t>(r - 1) * width,
-                                            limits.columns, options.utf8);
+                                            limits.columns, glyph_table(options));
   }
   if (options.terminal.erase_fills_background && limits.terminal_rows <= height &&
       limits.terminal_columns <= width && least_after_erase < best.bytes.size()) {
@@ -410,7 +450,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
     // Rewriting the cells passed over may be shorter than a move.
     std::string rewrite;
     for (int c = cursor.column; c < cursor_column; ++c)
-      append_glyph(rewrite, next.at(cursor_row, c), options.utf8);
+      append_glyph(rewrite, next.at(cursor_row, c), glyph_table(options));
     keep_shorter(placement, std::move(rewrite));
   }
   out += placement;

@@ -11,6 +11,7 @@
 #include "console/geometry.hpp"
 #include "console/screen.hpp"
 #include "console/terminal_capabilities.hpp"
+#include "console/terminal_encoding.hpp"
 
 namespace tvg {
 
@@ -35,7 +36,10 @@ struct Frame {
 };
 
 struct RenderOptions {
-  bool utf8 = true;               // glyphs as UTF-8; false: raw CP437 bytes
+  bool utf8 = true;  // glyphs as UTF-8; false: raw CP437 bytes (where `glyphs` is null)
+  // The locale's own glyph bytes (built once at start, outliving the
+  // screen); null: UTF-8 or raw CP437 by `utf8`.
+  const GlyphTable* glyphs = nullptr;
   TerminalCapabilities terminal;  // what the terminal can do
   int terminal_rows = 0;          // the terminal's present size; 0: the frame's
   int terminal_columns = 0;
@@ -56,13 +60,43 @@ struct TerminalView {
   CursorShape style = CursorShape::hidden;  // the visible shape last set; hidden: unknown
 };
 
+// The part of the console that a terminal smaller than it shows: `rows` by
+// `columns` cells from console row `top`, column `left`. Where the terminal
+// is at least as large, the whole console from 1,1.
+struct ViewWindow {
+  int top = 1;
+  int left = 1;
+  int rows = 0;
+  int columns = 0;
+  friend bool operator==(const ViewWindow&, const ViewWindow&) = default;
+};
+
+// The window for a terminal of `terminal_rows` by `terminal_columns` (0:
+// the console's size) with the visible cursor at console row `row`, column
+// `column` (1..W): the rows from the cursor's row upwards as far as they
+// fit, and the columns with the cursor in their middle, as far as the
+// console reaches.
+ViewWindow window_at_cursor(Geometry console, int terminal_rows, int terminal_columns, int row, int column);
+// The window after the cursor has moved: `current` while it holds the
+// cursor (and has the terminal's size), else moved just far enough to hold
+// it again: a row at a time, or half its width sideways.
+ViewWindow follow_cursor(const ViewWindow& current, Geometry console, int terminal_rows, int terminal_columns,
+                         int row, int column);
+// The window's cells and cursor as a frame of its own size.
+Frame window_of(const Frame& frame, const ViewWindow& window);
+
 // Bytes that take the terminal from `view` to `next`; `view` is updated to
 // what the terminal shows after them. `scrolled_rows` is how often the text
 // window (rows 1..H-1) scrolled since the view was taken, so the renderer may
 // scroll the terminal instead of repainting. Returns "" when nothing changed.
 std::string render(TerminalView& view, const Frame& next, int scrolled_rows, const RenderOptions& options);
 
+// The glyph table the options name.
+const GlyphTable& glyph_table(const RenderOptions& options);
+
 // The bytes that show one CP437 byte as its glyph: never a control byte.
-void append_glyph(std::string& out, std::uint8_t byte, bool utf8);
+inline void append_glyph(std::string& out, std::uint8_t byte, const GlyphTable& glyphs) {
+  out += glyphs[byte];
+}
 
 }  // namespace tvg

@@ -1,8 +1,7 @@
 // PosixTerminal: the termios found at start and the raw ones, the size, the
-// encoding decision and the cursor-shape query. The profile's rules are
-// terminal_profile.cpp's; the keyboard (keyboard.cpp) reads keys and hands
-// over the query's answer; the signal handlers use the restore record armed
-// here (terminal_restore.cpp).
+// encoding (tables from locale_codeset.cpp), the cursor-shape and -colour
+// queries. The profile is terminal_profile.cpp's; keyboard.cpp hands over
+// the answers; signal handlers use the record armed here (terminal_restore).
 #include "platform/terminal.hpp"
 
 #include <langinfo.h>
@@ -16,7 +15,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "base/upper_case.hpp"
 #include "console/key_decoder.hpp"
 #include "platform/terminal_restore.hpp"
 #include "platform/write_all.hpp"
@@ -24,16 +22,6 @@
 namespace tvg {
 
 namespace {
-
-constexpr std::string_view cursor_shape_query = "\x1bP$q q\x1b\\";
-
-bool codeset_is_cp437(std::string_view codeset) {
-  constexpr std::array<std::string_view, 4> names = {"CP437", "IBM437", "IBM-437", "437"};
-  return std::ranges::any_of(names, [codeset](std::string_view name) {
-    // Letters compared in ASCII, whatever the locale makes of them.
-    return std::ranges::equal(codeset, name, {}, upper_case, upper_case);
-  });
-}
 
 // Raw mode: every byte as it comes, nothing echoed, no output processing.
 // Without a keyboard to read (standard input redirected) the terminal keeps
@@ -79,7 +67,8 @@ PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
   if (tcgetattr(termios_fd_, &found_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
   profile_ = terminal_profile(setup_.term, setup_.no_color, setup_.in_xterm);
-  utf8_ = !codeset_is_cp437(setup_.codeset);
+  encoding_ = encoding_for_codeset(setup_.codeset);
+  utf8_ = encoding_.kind != TerminalEncoding::Kind::cp437;
   raw_ = raw_attributes(found_, setup_.input_fd >= 0);
   const std::string start = start_bytes(profile_);
   terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_, restore_bytes(profile_, std::nullopt),
@@ -90,9 +79,10 @@ PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
     throw std::system_error(error, std::generic_category(), "tcsetattr");
   }
   size_ = size_of(setup_.output_fd);
-  // The query only once echo is off, or the answer would show on the screen.
+  // The queries only once echo is off, or the answers would show on the screen.
   awaiting_shape_ = setup_.input_fd >= 0 && profile_.asks_cursor_style;
-  write(awaiting_shape_ ? start + std::string(cursor_shape_query) : start);
+  awaiting_colour_ = setup_.input_fd >= 0 && profile_.asks_cursor_colour;
+  write(opening_bytes(profile_, awaiting_shape_, awaiting_colour_));
 }
 
 PosixTerminal::~PosixTerminal() { restore(); }
@@ -104,18 +94,38 @@ TerminalSize PosixTerminal::read_size() {
   return size_;
 }
 
+KeyDecoderOptions PosixTerminal::key_decoder_options() const {
+  const bool other = encoding_.kind == TerminalEncoding::Kind::other;
+  return {.utf8 = encoding_.kind == TerminalEncoding::Kind::utf8,
+          .linux_console = profile_.linux_console,
+          .expect_cursor_style = awaiting_shape_,
+          .expect_cursor_colour = awaiting_colour_,
+          .typed = other ? &encoding_.typed : nullptr};
+}
+
+void PosixTerminal::update_restore_bytes() {
+  if (!restored_) terminal_restore::set_bytes(restore_bytes(profile_, start_shape_, start_colour_));
+}
+
 void PosixTerminal::set_start_cursor_shape(int decscusr) {
   awaiting_shape_ = false;
   if (decscusr < 0 || decscusr > 6) return;  // no shape of DECSCUSR's
   start_shape_ = decscusr;
-  if (!restored_) terminal_restore::set_bytes(restore_bytes(profile_, start_shape_));
+  update_restore_bytes();
 }
 
-// The answer may be sitting in the input unread when the run ends before the
-// keyboard was ever asked for a key: take it if it is there, never wait.
-void PosixTerminal::take_waiting_shape_answer() {
-  if (!awaiting_shape_ || setup_.input_fd < 0) return;
-  KeyDecoder decoder({.utf8 = utf8_, .linux_console = profile_.linux_console, .expect_cursor_style = true});
+void PosixTerminal::set_start_cursor_colour(const std::string& colour) {
+  awaiting_colour_ = false;
+  start_colour_ = colour;
+  update_restore_bytes();
+}
+
+// The answers may be sitting in the input unread when the run ends before
+// the keyboard was ever asked for a key: take them if they are there, never
+// wait.
+void PosixTerminal::take_waiting_answers() {
+  if ((!awaiting_shape_ && !awaiting_colour_) || setup_.input_fd < 0) return;
+  KeyDecoder decoder(key_decoder_options());
   char buffer[256];
   for (int reads = 0; reads < 16; ++reads) {
     pollfd p{setup_.input_fd, POLLIN, 0};
@@ -123,15 +133,16 @@ void PosixTerminal::take_waiting_shape_answer() {
     const ssize_t n = ::read(setup_.input_fd, buffer, sizeof buffer);
     if (n <= 0) break;
     decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    if (!decoder.expecting_cursor_style()) break;
+    if (!decoder.expecting_cursor_style() && !decoder.expecting_cursor_colour()) break;
   }
   if (const std::optional<int> shape = decoder.take_cursor_style()) set_start_cursor_shape(*shape);
+  if (std::optional<std::string> colour = decoder.take_cursor_colour()) set_start_cursor_colour(*colour);
 }
 
 void PosixTerminal::restore() {
   if (restored_) return;
-  take_waiting_shape_answer();
-  write(restore_bytes(profile_, start_shape_));
+  take_waiting_answers();
+  write(restore_bytes(profile_, start_shape_, start_colour_));
   tcsetattr(termios_fd_, TCSAFLUSH, &found_);
   terminal_restore::disarm();
   restored_ = true;

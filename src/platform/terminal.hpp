@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "console/key_decoder.hpp"
 #include "console/ports.hpp"
 #include "console/terminal_capabilities.hpp"
+#include "platform/locale_codeset.hpp"
 #include "platform/terminal_profile.hpp"
 
 namespace tvg {
@@ -36,8 +38,8 @@ class PosixTerminal final : public TerminalSink {
  public:
   // Reads the terminal's profile, saves the attributes, arms the signal
   // handlers' restore record, sets raw mode, sends the start bytes and, on
-  // an xterm-compatible terminal that we read keys from, asks for the cursor
-  // shape. Throws std::system_error when the descriptor is no terminal or
+  // a terminal that we read keys from and that can tell, asks for the
+  // cursor's colour and shape. Throws std::system_error when the descriptor is no terminal or
   // its attributes cannot be set.
   explicit PosixTerminal(TerminalSetup setup);
   ~PosixTerminal() override;  // restore()
@@ -50,7 +52,14 @@ class PosixTerminal final : public TerminalSink {
 
   TerminalSize size() const { return size_; }  // as read at start, or by read_size()
   TerminalSize read_size();                    // asks the terminal again (after SIGWINCH)
+  // Glyphs as UTF-8 rather than raw CP437 (the encoding's kind is not CP437).
   bool utf8() const { return utf8_; }
+  // The locale codeset's tables, built at start; they live as long as the
+  // terminal.
+  const TerminalEncoding& encoding() const { return encoding_; }
+  // How the key decoder reads this terminal: its encoding, its key codes,
+  // and the answers still awaited.
+  KeyDecoderOptions key_decoder_options() const;
   // What the console's screens may use; addresses_cursor false: a dumb
   // terminal, shown as text.
   const TerminalCapabilities& capabilities() const { return profile_.capabilities; }
@@ -61,6 +70,10 @@ class PosixTerminal final : public TerminalSink {
   bool awaiting_cursor_shape() const { return awaiting_shape_; }
   void set_start_cursor_shape(int decscusr);
   std::optional<int> start_cursor_shape() const { return start_shape_; }
+  // The cursor-colour answer likewise: the decoder's checked "rgb:" text.
+  bool awaiting_cursor_colour() const { return awaiting_colour_; }
+  void set_start_cursor_colour(const std::string& colour);
+  const std::optional<std::string>& start_cursor_colour() const { return start_colour_; }
 
   // Gives the terminal back as found: the restore bytes, then the saved
   // attributes (TCSAFLUSH: type-ahead does not reach the shell). The screen's
@@ -68,17 +81,21 @@ class PosixTerminal final : public TerminalSink {
   void restore();
 
  private:
-  void take_waiting_shape_answer();
+  void take_waiting_answers();
+  void update_restore_bytes();
 
   TerminalSetup setup_;
   int termios_fd_ = -1;
   termios found_{};
   termios raw_{};
   TerminalSize size_;
+  TerminalEncoding encoding_;
   bool utf8_ = true;
   TerminalProfile profile_;
   bool awaiting_shape_ = false;
   std::optional<int> start_shape_;
+  bool awaiting_colour_ = false;
+  std::optional<std::string> start_colour_;
   bool restored_ = false;
 };
 

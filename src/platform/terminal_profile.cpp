@@ -26,6 +26,16 @@ bool sets_cursor_colour(std::string_view term) {
   return starts_with_any(term, {"xterm", "rxvt", "vte", "tmux"});
 }
 
+// The families that answer OSC 12 ; ? with the cursor's colour.
+bool answers_cursor_colour_query(std::string_view term) {
+  return starts_with_any(term, {"xterm", "rxvt", "vte"});
+}
+
+void use_osc_cursor_colour(TerminalProfile& p) {
+  p.cursor_colour = std::string("\x1b]12;") + kCursorColour + "\a";
+  p.cursor_colour_reset = "\x1b]112\a";
+}
+
 std::string decscusr(int shape) { return "\x1b[" + std::to_string(shape) + " q"; }
 
 // The Linux console's own cursor sizes (CSI ? n c): 2 underline, 4 lower
@@ -62,8 +72,13 @@ TerminalProfile xterm_compatible_profile(std::string_view term) {
   if (p.linux_console) {
     use_linux_cursor(p);
   } else {
+    // xterm's keypad transmit (DECCKM and DECKPAM) and cursor colour.
     use_decscusr(p);
     p.asks_cursor_style = answers_cursor_style_query(term);
+    p.keypad_transmit = "\x1b[?1h\x1b=";
+    p.keypad_local = "\x1b[?1l\x1b>";
+    use_osc_cursor_colour(p);
+    p.asks_cursor_colour = true;
   }
   return p;
 }
@@ -99,9 +114,9 @@ TerminalProfile profile_of_entry(std::string_view term, const TerminfoEntry& ent
     p.cursor_colour = *set;
     p.cursor_colour_reset = entry.string("Cr").value_or("\x1b]112\a");
   } else if (sets_cursor_colour(term)) {
-    p.cursor_colour = std::string("\x1b]12;") + kCursorColour + "\a";
-    p.cursor_colour_reset = "\x1b]112\a";
+    use_osc_cursor_colour(p);
   }
+  p.asks_cursor_colour = entry.string("Cs") || entry.string("Cr") || answers_cursor_colour_query(term);
   return p;
 }
 
@@ -124,6 +139,7 @@ TerminalProfile terminal_profile(const std::string& term, bool no_color, bool in
     p.capabilities.colours = false;
     p.cursor_colour.clear();  // the terminal's own colours, the cursor's too
     p.cursor_colour_reset.clear();
+    p.asks_cursor_colour = false;  // never changed: nothing to give back
   }
   return p;
 }
@@ -132,7 +148,16 @@ std::string start_bytes(const TerminalProfile& profile) {
   return profile.keypad_transmit + profile.cursor_colour;
 }
 
-std::string restore_bytes(const TerminalProfile& profile, std::optional<int> start_shape) {
+std::string opening_bytes(const TerminalProfile& profile, bool ask_style, bool ask_colour) {
+  std::string bytes = profile.keypad_transmit;
+  if (ask_colour) bytes += kCursorColourQuery;  // answered before our colour is set
+  bytes += profile.cursor_colour;
+  if (ask_style) bytes += kCursorStyleQuery;
+  return bytes;
+}
+
+std::string restore_bytes(const TerminalProfile& profile, std::optional<int> start_shape,
+                          const std::optional<std::string>& start_colour) {
   if (!profile.capabilities.addresses_cursor) return {};
   // DECSTBM homes the cursor: save and restore it around the region reset.
   std::string bytes =
@@ -147,7 +172,13 @@ std::string restore_bytes(const TerminalProfile& profile, std::optional<int> sta
     bytes += profile.cursor_style_reset;
   }
   bytes += profile.keypad_local;
-  bytes += profile.cursor_colour_reset;
+  // The colour found at start, also where the terminal has no reset (urxvt).
+  // It is the key decoder's checked "rgb:" text, nothing else.
+  if (start_colour && !profile.cursor_colour.empty()) {
+    bytes += "\x1b]12;" + *start_colour + "\a";
+  } else {
+    bytes += profile.cursor_colour_reset;
+  }
   return bytes;
 }
 

@@ -16,6 +16,7 @@ struct TerminalProfile {
   TerminalCapabilities capabilities;
   bool linux_console = false;               // its own key codes and cursor shapes
   bool asks_cursor_style = false;           // a DECRQSS query at start finds the shape to give back
+  bool asks_cursor_colour = false;          // an OSC 12 query at start finds the colour to give back
   std::array<std::string, 7> cursor_style;  // DECSCUSR 0..6 as the terminal takes it (terminfo Ss)
   std::string cursor_style_reset;           // the cursor at the end when the start shape is unknown
                                             // (Se, else shape 0; empty where shapes are never set)
@@ -34,12 +35,24 @@ inline constexpr const char* kCursorColour = "#aaaaaa";
 // TERM=xterm-256color too, and left and right margins are used only in xterm.
 TerminalProfile terminal_profile(const std::string& term, bool no_color, bool in_xterm = false);
 
-// What is sent once raw mode is set: keypad transmit, cursor colour.
+// What is sent when the terminal is taken again (after a stop): keypad
+// transmit, cursor colour.
 std::string start_bytes(const TerminalProfile& profile);
+// What is sent once raw mode is set at start: the start bytes, with the
+// cursor-colour query before the colour is set (`ask_colour`) and the
+// cursor-style query after them (`ask_style`).
+std::string opening_bytes(const TerminalProfile& profile, bool ask_style, bool ask_colour);
 // What gives the screen state back: scroll region reset (cursor kept),
 // autowrap on, attributes reset, cursor shown with `start_shape` (the
 // DECSCUSR value the terminal reported at start) or reset, keypad local,
-// cursor colour reset. Nothing on a terminal that cannot place its cursor.
-std::string restore_bytes(const TerminalProfile& profile, std::optional<int> start_shape);
+// the cursor colour the terminal reported at start (`start_colour`, an
+// "rgb:..." text) or the colour reset. Nothing on a terminal that cannot
+// place its cursor.
+std::string restore_bytes(const TerminalProfile& profile, std::optional<int> start_shape,
+                          const std::optional<std::string>& start_colour = std::nullopt);
+
+// The queries, as the key decoder expects their answers.
+inline constexpr const char* kCursorStyleQuery = "\x1bP$q q\x1b\\";
+inline constexpr const char* kCursorColourQuery = "\x1b]12;?\x1b\\";
 
 }  // namespace tvg

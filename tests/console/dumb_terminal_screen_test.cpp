@@ -23,9 +23,13 @@ using testing_support::RecordingStream;
 using testing_support::ScriptedKeys;
 
 // A terminal with no cursor control: glyphs overwrite, BS moves left, CR to
-// column 1, LF down; any other control byte is a failure.
+// column 1, LF down; any other control byte is a failure. With a width it
+// wraps as the dumb entry's am says: writing the last column moves the
+// cursor to the start of a new row.
 class GlassTty : public TerminalSink {
  public:
+  explicit GlassTty(std::size_t columns = 0) : width(columns) {}
+
   void write(std::string_view bytes) override {
     writes.emplace_back(bytes);
     for (std::size_t i = 0; i < bytes.size();) {
@@ -48,14 +52,19 @@ class GlassTty : public TerminalSink {
         std::u32string& row = rows.back();
         if (row.size() <= column) row.resize(column + 1, U' ');
         row[column++] = cp;
+        if (width != 0 && column == width) {
+          rows.emplace_back();
+          column = 0;
+        }
         i += static_cast<std::size_t>(length);
         continue;
       }
       ++i;
     }
   }
-  std::string row_utf8() const {  // the last row, trailing blanks dropped
-    std::u32string row = rows.back();
+  std::string row_utf8() const { return row_utf8(rows.size() - 1); }
+  std::string row_utf8(std::size_t index) const {  // trailing blanks dropped
+    std::u32string row = rows[index];
     while (!row.empty() && row.back() == U' ') row.pop_back();
     std::string out;
     for (char32_t c : row) cp437::append_utf8(out, c);
@@ -67,6 +76,7 @@ class GlassTty : public TerminalSink {
     return s;
   }
 
+  std::size_t width;  // 0: no edge
   std::vector<std::u32string> rows{1};
   std::size_t column = 0;
   int bells = 0;
@@ -244,6 +254,121 @@ TEST(DumbTerminalScreen, AFarMoveBackIsACarriageReturn) {
   screen.present();
   EXPECT_EQ(tty.writes.back(), "\b");
   EXPECT_EQ(tty.column, 3u);
+}
+
+// The operations print as the application makes them are shown when they
+// return, as on the console: "Creating file TVG.APP Please Wait." stays in
+// view while the program waits for the answer file's lock.
+TEST(DumbTerminalScreen, PrintShowsItsTextAtOnce) {
+  CountingMusic music;
+  GlassTty tty;
+  DumbTerminalScreen screen(tty, music, true);
+  screen.print_line("Creating file TVG.APP Please Wait.");
+  ASSERT_EQ(tty.rows.size(), 2u);
+  EXPECT_EQ(tty.row_utf8(0), "Creating file TVG.APP Please Wait.");
+  screen.print_text("Complete.");
+  EXPECT_EQ(tty.row_utf8(), "Complete.");
+}
+
+// The physical row shows the text from `offset`, with the cursor on
+// `cursor` of the text, on one row, never in the last column.
+::testing::AssertionResult shows_window_of(const GlassTty& tty, const std::string& text, std::size_t cursor) {
+  if (tty.rows.size() != 1) return ::testing::AssertionFailure() << tty.rows.size() << " rows";
+  if (!tty.failures.empty()) return ::testing::AssertionFailure() << tty.failures.front();
+  if (tty.column >= tty.width || cursor < tty.column) {
+    return ::testing::AssertionFailure() << "cursor in column " << tty.column;
+  }
+  const std::size_t offset = cursor - tty.column;
+  std::string shown = tty.row_utf8();
+  std::string expected = text.substr(offset, tty.width - 1);
+  while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+  if (shown != expected) {
+    return ::testing::AssertionFailure()
+           << "row \"" << shown << "\", expected \"" << expected << "\" from " << offset;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// An answer longer than the row: one physical row shows the part around
+// the cursor, redrawn with CR and glyphs (no backspace, which the dumb
+// entry does not have); the accepted line is written whole.
+TEST(DumbTerminalScreen, ALineWiderThanTheTerminalScrollsSidewaysOnOneRow) {
+  for (const std::size_t width : {std::size_t{80}, std::size_t{40}, std::size_t{2}}) {
+    SCOPED_TRACE(testing::numbered("width ", static_cast<int>(width)));
+    CountingMusic music;
+    GlassTty tty(width);
+    DumbTerminalScreen screen(tty, music, utf8_glyphs(), static_cast<int>(width));
+    const std::string prompt = "Your handle? ";
+    std::string line;
+    for (int i = 0; i < 103; ++i) line.push_back(static_cast<char>('a' + i % 26));
+    screen.put_text(prompt);
+    screen.present();
+    std::size_t written = tty.writes.size();
+    for (const char c : line) {
+      screen.put_glyph(static_cast<std::uint8_t>(c));
+      screen.present();
+    }
+    ASSERT_TRUE(shows_window_of(tty, prompt + line, prompt.size() + line.size()));
+    for (std::size_t i = 0; i < line.size(); ++i) {  // Home, one step at a time
+      screen.cursor_back();
+      screen.present();
+      ASSERT_TRUE(shows_window_of(tty, prompt + line, prompt.size() + line.size() - i - 1)) << i;
+    }
+    screen.put_glyph('V');  // typing at the start, overwriting
+    line[0] = 'V';
+    screen.present();
+    ASSERT_TRUE(shows_window_of(tty, prompt + line, prompt.size() + 1));
+    for (std::size_t w = written; w < tty.writes.size(); ++w) {
+      if (width > 1 + prompt.size() + line.size()) break;
+      EXPECT_EQ(tty.writes[w].find('\b'), std::string::npos) << "a backspace in a scrolled row";
+    }
+    written = tty.writes.size();
+    screen.new_line();
+    screen.present();
+    std::string all;
+    for (std::size_t r = 0; r + 1 < tty.rows.size(); ++r) {
+      for (char32_t c : tty.rows[r]) cp437::append_utf8(all, c);
+    }
+    EXPECT_EQ(all, prompt + line) << "the accepted line, whole";
+    EXPECT_EQ(tty.row_utf8(), "");
+  }
+}
+
+// The case: at 80 columns, Home in a 103-character answer and
+// typing; the prompt is shown once and nothing stale is left.
+TEST(DumbTerminalScreen, EditingALongAnswerLeavesOnlyTheLineItself) {
+  CountingMusic music;
+  GlassTty tty(80);
+  DumbTerminalScreen screen(tty, music, utf8_glyphs(), 80);
+  ScriptedKeys keys;
+  keys.type(std::string(103, 'w')).pause().key(kHome).pause().type_slowly("Zed").pause().key(kEnter);
+  screen.put_text("Your handle? ");
+  LineEditor editor(screen, &screen, keys, false);
+  EXPECT_EQ(editor.read_line().line, "Zed" + std::string(100, 'w'));
+  screen.new_line();
+  screen.present();
+  EXPECT_TRUE(tty.failures.empty()) << tty.failures.front();
+  std::string all;
+  for (const std::u32string& row : tty.rows) {
+    for (char32_t c : row) cp437::append_utf8(all, c);
+  }
+  EXPECT_EQ(all, "Your handle? Zed" + std::string(100, 'w'));
+}
+
+// A narrower terminal after a resize shows the window at its new width.
+TEST(DumbTerminalScreen, AResizeShowsTheRowAgainAtTheNewWidth) {
+  CountingMusic music;
+  GlassTty tty(80);
+  DumbTerminalScreen screen(tty, music, utf8_glyphs(), 80);
+  const std::string text = "Your handle? " + std::string(50, 'x') + "y";
+  screen.put_text(text);
+  screen.present();
+  tty.width = 30;
+  // What a narrower window cuts off; its last column keeps what it had,
+  // as writing there would wrap.
+  tty.rows.back().resize(29);
+  screen.resize(30);
+  EXPECT_TRUE(shows_window_of(tty, text, text.size()));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ void PrintTo(const Key& key, std::ostream* os) {
     case Key::Kind::named: *os << "name " << int(key.name); break;
     case Key::Kind::break_key: *os << "break"; break;
     case Key::Kind::end_of_input: *os << "end of input"; break;
+    case Key::Kind::refused: *os << "refused"; break;
   }
   if (key.mods) *os << " mods " << int(key.mods);
 }
@@ -48,6 +49,21 @@ struct Case {
 const KeyDecoderOptions linux_console{.linux_console = true};
 const KeyDecoderOptions cp437_terminal{.utf8 = false};
 const KeyDecoderOptions query_sent{.expect_cursor_style = true};
+const KeyDecoderOptions colour_query_sent{.expect_cursor_colour = true};
+
+// A Latin-1 terminal's typed bytes: e-diaeresis is CP437 89, the no-break
+// space FF, A-tilde has no CP437 byte.
+const TypedBytes& latin1_typed() {
+  static const TypedBytes table = [] {
+    TypedBytes t{};
+    t[0xEB] = 0x89;
+    t[0xA0] = 0xFF;
+    return t;
+  }();
+  return table;
+}
+const KeyDecoderOptions latin1_terminal{.utf8 = false, .typed = &latin1_typed()};
+const Key kRefused{Key::Kind::refused};
 
 std::vector<Key> typed_after_alt_p(std::string_view text) {
   std::vector<Key> keys{b('P', A)};
@@ -155,6 +171,19 @@ const std::vector<Case>& cases() {
        "A",
        {b('A')}},
       {"raw bytes on a CP437 terminal", "\x82\xdb\xff", {b(0x82), b(0xDB), b(0xFF)}, cp437_terminal},
+      {"a locale's own characters, one without a CP437 byte refused",
+       "\xeb\xc3\xa0\x1b\xeb",
+       {b(0x89), kRefused, b(0xFF), b(0x89, A)},
+       latin1_terminal},
+
+      // A broken sequence gives back the byte that broke it, without the
+      // Alt of the ESC before the sequence
+      {"ESC ESC [ and a control byte", "\x1b\x1b[\x01", {b(0x01)}},
+      {"ESC and broken UTF-8",
+       "\x1b\xc3"
+       "a",
+       {b('a')}},
+      {"a space inside a sequence is part of it", "\x1b[2 qA\x1b[1 ~", {b('A')}},
 
       // Replies and unknown sequences
       {"cursor position reports are no keys", "\x1b[12;40R\x1b[3;1Rk", {b('k')}},
@@ -170,6 +199,21 @@ const std::vector<Case>& cases() {
       {"text after Alt-Shift-p that looks like an answer is not swallowed",
        "\x1bP0$r abcdefghijklmnopqrstuvwxyz", typed_after_alt_p("0$r abcdefghijklmnopqrstuvwxyz"),
        query_sent},
+      {"cursor-colour answer ended by BEL",
+       "a\x1b]12;rgb:ffff/aaaa/0000\ab",
+       {b('a'), b('b')},
+       colour_query_sent},
+      {"cursor-colour answer ended by ST", "a\x1b]12;rgb:f/a/0\x1b\\b", {b('a'), b('b')}, colour_query_sent},
+      {"Alt-] while a colour answer is awaited", "\x1b]x", {b(']', A), b('x')}, colour_query_sent},
+      {"an answer of another colour is typed text",
+       "\x1b]11;rgb:0/0/0\a",
+       {b(']', A), b('1'), b('1'), b(';'), b('r'), b('g'), b('b'), b(':'), b('0'), b('/'), b('0'), b('/'),
+        b('0'), b(0x07)},
+       colour_query_sent},
+      {"a colour answer cut short is typed text",
+       "\x1b]12;rgb:0/0\a",
+       {b(']', A), b('1'), b('2'), b(';'), b('r'), b('g'), b('b'), b(':'), b('0'), b('/'), b('0'), b(0x07)},
+       colour_query_sent},
   };
   return table;
 }
@@ -199,9 +243,10 @@ TEST(KeyDecoder, SilenceTellsLoneEscFromAlt) {
       {"Alt-[", "\x1b[", {b('[', A)}},
       {"Alt-O", "\x1bO", {b('O', A)}},
       {"Alt-P while an answer is awaited", "\x1bP", {b('P', A)}},
+      {"Alt-] while an answer is awaited", "\x1b]", {b(']', A)}},
   };
   for (const Silence& s : table) {
-    KeyDecoder decoder(query_sent);
+    KeyDecoder decoder({.expect_cursor_style = true, .expect_cursor_colour = true});
     decoder.feed(s.before);
     EXPECT_TRUE(decoder.holding_escape()) << s.what;
     EXPECT_FALSE(decoder.has_key()) << s.what << ": decided before the silence";
@@ -241,6 +286,32 @@ TEST(KeyDecoder, CursorStyleAnswerIsTakenOnce) {
   refused.feed("\x1bP0$r\x1b\\");
   EXPECT_EQ(refused.take_cursor_style(), std::nullopt);
   EXPECT_FALSE(refused.expecting_cursor_style());
+}
+
+// Only the answer's checked form is kept: it goes back to the terminal at
+// the end. Five hex digits in a group are no answer.
+TEST(KeyDecoder, CursorColourAnswerIsTakenOnceAndChecked) {
+  KeyDecoder decoder(colour_query_sent);
+  decoder.feed("\x1b]12;rgb:FfFf/00/A\x1b\\");
+  EXPECT_FALSE(decoder.has_key());
+  EXPECT_EQ(decoder.take_cursor_colour(), "rgb:ffff/00/a");
+  EXPECT_EQ(decoder.take_cursor_colour(), std::nullopt);
+  EXPECT_FALSE(decoder.expecting_cursor_colour());
+  decoder.feed("\x1b]");  // answered: ESC ] is Alt-] again, at once
+  EXPECT_EQ(drain(decoder), (std::vector<Key>{b(']', A)}));
+
+  KeyDecoder overlong(colour_query_sent);
+  overlong.feed("\x1b]12;rgb:fffff/0/0\a");
+  EXPECT_EQ(overlong.take_cursor_colour(), std::nullopt);
+  EXPECT_TRUE(overlong.expecting_cursor_colour());
+  EXPECT_EQ(drain(overlong).front(), b(']', A));
+
+  // Both answers awaited, in either order.
+  KeyDecoder both({.expect_cursor_style = true, .expect_cursor_colour = true});
+  both.feed("\x1bP1$r2 q\x1b\\\x1b]12;rgb:1/2/3\a");
+  EXPECT_FALSE(both.has_key());
+  EXPECT_EQ(both.take_cursor_style(), 2);
+  EXPECT_EQ(both.take_cursor_colour(), "rgb:1/2/3");
 }
 
 TEST(KeyDecoder, ResetDropsHeldBytesAndKeys) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 #include "console/line_editor.hpp"
 
@@ -76,6 +77,15 @@ INSTANTIATE_TEST_SUITE_P(AltKeys, KeyTable,
                          testing::Values(alt('1', A::beep), alt('0', A::beep), alt('-', A::beep),
                                          alt('=', A::beep), alt('a', A::beep), alt('Z', A::beep),
                                          alt(',', A::nothing), alt(0x85, A::nothing)));
+
+// Alt with each key of the top row beeps: Alt-1 to Alt-9, Alt-0, Alt--, Alt-=.
+TEST(KeyTable, EveryAltOfTheTopRowBeeps) {
+  for (const char c : std::string("1234567890-=")) {
+    EXPECT_EQ(action_for_key(Key::of_byte(static_cast<std::uint8_t>(c), mods::alt), false), A::beep) << c;
+  }
+}
+
+TEST(KeyTable, ARefusedCharacterBeeps) { EXPECT_EQ(action_for_key(Key{Key::Kind::refused}, false), A::beep); }
 
 TEST(KeyTable, EndsAndBreaksFromEitherSource) {
   EXPECT_EQ(action_for_key(Key{Key::Kind::break_key}, false), A::break_key);

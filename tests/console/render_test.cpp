@@ -3,6 +3,7 @@
 // terminal agrees on; and the common updates must stay small.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <random>
 #include <string>
@@ -172,7 +173,7 @@ TEST(RenderOracle, WithoutColoursOnlyTheResetIsSent) {
   }
 }
 
-TEST(RenderOracle, RedrawAfterShrinkingShowsTheClippedModel) {
+TEST(RenderOracle, RedrawAfterShrinkingShowsTheWindowAtTheCursor) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
   ConsoleScreen screen(console(), &terminal, music);
@@ -188,6 +189,114 @@ TEST(RenderOracle, RedrawAfterShrinkingShowsTheClippedModel) {
   terminal.resize(25, 80);
   screen.redraw(25, 80);
   ASSERT_TRUE(shows_model(terminal, screen));
+}
+
+// A model whose every cell tells its place, so a window shown from the
+// wrong row or column shows: rows 1..24 filled, the cursor left at 24,80.
+void fill_distinct(ConsoleScreen& screen) {
+  screen.toggle_key_number_flag();
+  screen.clear_screen();  // row 25: the key numbers
+  std::string cells;
+  for (int r = 1; r <= 24; ++r) {
+    for (int c = 1; c <= (r == 24 ? 79 : 80); ++c) cells.push_back(static_cast<char>('!' + (r * 7 + c) % 90));
+  }
+  screen.put_text(cells);
+}
+
+struct Step {
+  std::uint8_t control;  // a control byte that moves the cursor (put_char); 0: put_glyph of the cell there
+  int count;
+};
+
+// The cursor walks to every edge and corner of the text window, the pending
+// wrap included; after each step the terminal shows the window, which holds
+// the cursor and moved only if the cursor had left it.
+TEST(RenderWindow, FollowsTheCursorToEveryEdgeOnEverySmallerSize) {
+  const Step walk[] = {
+      {0x0B, 1},               // home: 1,1
+      {0x1C, 79},              // right along row 1 to column 80
+      {0, 1},                  // the last cell written again: the pending wrap
+      {0x1D, 1},               // back to 1,80
+      {0x1F, 23},              // down the right edge to 24,80
+      {0, 1},                  // pending wrap on the window's bottom row
+      {0x1D, 1},  {0x1D, 79},  // left along row 24 to 24,1
+      {0x1E, 23},              // up the left edge to 1,1
+      {0x1F, 12},              // the middle
+      {0x1C, 40},
+  };
+  for (const int rows : {1, 2, 3, 5, 13, 23, 24, 25}) {
+    for (const int columns : {1, 2, 3, 7, 40, 79, 80}) {
+      if (rows == 25 && columns == 80) continue;
+      SCOPED_TRACE(testing::numbered("rows ", rows) + testing::numbered(" columns ", columns));
+      VtermTerminal terminal(25, 80, Geometry{80, 25});
+      FakeMusic music;
+      ConsoleScreen screen(console(), &terminal, music);
+      fill_distinct(screen);
+      screen.present();
+      terminal.resize(rows, columns);
+      screen.redraw(rows, columns);
+      ASSERT_TRUE(shows_model(terminal, screen));
+      const ViewWindow anchored = screen.view_window();
+      EXPECT_EQ(anchored.top, std::max(1, 24 - std::min(rows, 25) + 1)) << "rows from the cursor's upwards";
+      for (const Step& step : walk) {
+        for (int i = 0; i < step.count; ++i) {
+          const ViewWindow before = screen.view_window();
+          if (step.control != 0) {
+            screen.put_char(step.control);
+          } else {
+            screen.cursor_back();
+            screen.put_glyph(screen.cell(screen.row(), screen.column()));
+          }
+          screen.set_cursor_shape(CursorShape::underline);
+          screen.present();
+          ASSERT_TRUE(shows_model(terminal, screen)) << "step " << static_cast<int>(step.control) << " " << i;
+          const int row = screen.row();
+          const int column = std::min(screen.column(), 80);
+          const bool held = row >= before.top && row < before.top + before.rows && column >= before.left &&
+                            column < before.left + before.columns;
+          if (held) {
+            ASSERT_EQ(screen.view_window(), before) << "moved with the cursor inside it";
+          }
+          if (!held && column >= before.left && column < before.left + before.columns) {
+            // Left through the top or the bottom: moved just far enough.
+            ASSERT_EQ(screen.view_window().top, row < before.top ? row : row - before.rows + 1);
+          }
+        }
+      }
+      ASSERT_TRUE(terminal.checker.failures().empty()) << terminal.checker.failures().front();
+    }
+  }
+}
+
+// Random operations on small terminals: what the terminal shows is always
+// the window at the cursor, within the byte rules.
+TEST(RenderWindow, RandomSequencesOnSmallTerminals) {
+  struct Size {
+    int rows, columns;
+  };
+  for (const Size size : {Size{1, 1}, Size{2, 80}, Size{25, 1}, Size{3, 7}, Size{15, 50}, Size{24, 79}}) {
+    SCOPED_TRACE(testing::numbered("rows ", size.rows) + testing::numbered(" columns ", size.columns));
+    VtermTerminal terminal(size.rows, size.columns, Geometry{80, 25});
+    FakeMusic music;
+    ConsoleScreen screen(console(Geometry{80, 25}, size.rows, size.columns), &terminal, music);
+    screen.clear_screen();
+    run_random(screen, terminal, static_cast<unsigned>(size.rows * 100 + size.columns), 500);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The text window scrolling while the terminal shows its bottom rows moves
+// them on the terminal rather than repainting them.
+TEST(RenderWindow, ScrollingUnderAWindowScrollsTheTerminal) {
+  VtermTerminal terminal(15, 80, Geometry{80, 25});
+  FakeMusic music;
+  ConsoleScreen screen(console(Geometry{80, 25}, 15, 80), &terminal, music);
+  screen.clear_screen();
+  for (int i = 0; i < 30; ++i) screen.print_line(testing::numbered("row ", i).append(70, '='));
+  ASSERT_TRUE(shows_model(terminal, screen));
+  screen.print_line(testing::numbered("row ", 30).append(70, '='));
+  ASSERT_TRUE(shows_model(terminal, screen));
+  EXPECT_LT(terminal.writes.back().size(), 120u) << "one row painted, not the window";
 }
 
 TEST(RenderOracle, EveryByteShowsAsItsGlyph) {

@@ -323,15 +323,28 @@ std::string VtermTerminal::row_text(int row) const {
   const Geometry& g = screen.geometry();
   const int rows = std::min(g.height, terminal.rows());
   const int columns = std::min(g.width, terminal.columns());
+  // A smaller terminal shows a window of the model that holds the visible cursor.
+  const ViewWindow w = screen.view_window();
+  const int cursor_column = std::min(screen.column(), g.width);
+  if (w.rows != rows || w.columns != columns || w.top < 1 || w.left < 1 || w.top + rows - 1 > g.height ||
+      w.left + columns - 1 > g.width) {
+    return ::testing::AssertionFailure() << "window " << w.rows << "x" << w.columns << " at " << w.top << ","
+                                         << w.left << " for a " << rows << "x" << columns << " view";
+  }
+  if (screen.row() < w.top || screen.row() >= w.top + rows || cursor_column < w.left ||
+      cursor_column >= w.left + columns) {
+    return ::testing::AssertionFailure() << "the window at " << w.top << "," << w.left
+                                         << " misses the cursor at " << screen.row() << "," << cursor_column;
+  }
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
-      const char32_t want = cp437::to_unicode(screen.cell(r, c));
+      const char32_t want = cp437::to_unicode(screen.cell(w.top + r - 1, w.left + c - 1));
       const char32_t got = terminal.glyph(r, c);
       if (got != want) {
         return ::testing::AssertionFailure()
                << "cell " << r << "," << c << ": terminal U+" << std::hex << static_cast<unsigned>(got)
-               << ", model U+" << static_cast<unsigned>(want) << std::dec
-               << "\nrow text: " << terminal.row_text(r);
+               << ", model U+" << static_cast<unsigned>(want) << std::dec << " (window at " << w.top << ","
+               << w.left << ")\nrow text: " << terminal.row_text(r);
       }
       if (terminal.foreground(r, c) != foreground || terminal.background(r, c) != background) {
         return ::testing::AssertionFailure()
@@ -344,8 +357,8 @@ std::string VtermTerminal::row_text(int row) const {
   if (terminal.cursor_visible != visible) {
     return ::testing::AssertionFailure() << "cursor visible " << terminal.cursor_visible;
   }
-  const int want_row = std::min(screen.row(), rows);
-  const int want_column = std::min({screen.column(), g.width, columns});
+  const int want_row = screen.row() - w.top + 1;
+  const int want_column = cursor_column - w.left + 1;
   if (terminal.cursor_row() != want_row || terminal.cursor_column() != want_column) {
     return ::testing::AssertionFailure()
            << "cursor at " << terminal.cursor_row() << "," << terminal.cursor_column() << ", model "

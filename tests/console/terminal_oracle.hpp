@@ -83,9 +83,10 @@ class VtermTerminal : public TerminalSink {
   int columns_;
 };
 
-// The model's cells, cursor and shape as the terminal shows them, over the
-// part of the model that fits the terminal, in attribute 07 (or, without
-// colours, in the terminal's default colours).
+// The model's cells, cursor and shape as the terminal shows them, in
+// attribute 07 (or, without colours, in the terminal's default colours):
+// all of the model, or on a smaller terminal the window the screen reports,
+// which must be of the terminal's size and hold the cursor.
 ::testing::AssertionResult shows_model(const VtermTerminal& terminal, const ConsoleScreen& screen,
                                        bool colours = true);
 

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "e2e/tvg_e2e.hpp"
 
@@ -50,18 +54,55 @@ class TmuxServer {
 
 class InsideTmux : public TvgTest {
  protected:
+  // The program started in a detached 80x25 session named tvg.
+  void start_in_tmux() {
+    const StreamResult version = tmux.run({"-V"});
+    ASSERT_EQ(version.status, ExitStatus::code(0)) << "tmux is not installed (scripts/install-deps test)";
+    const std::string command = "exec env ALSA_CONFIG_PATH='" + (dir_ / "asound.conf").string() + "' '" +
+                                std::string(TVG_BINARY) + "'";
+    const StreamResult started = tmux.run(
+        {"new-session", "-d", "-s", "tvg", "-x", "80", "-y", "25", "-c", dir_.path().string(), command});
+    ASSERT_EQ(started.status, ExitStatus::code(0)) << started.err;
+  }
+
+  ::testing::AssertionResult keys(std::initializer_list<std::string> k) const {
+    std::vector<std::string> args = {"send-keys", "-t", "tvg"};
+    args.insert(args.end(), k.begin(), k.end());
+    const StreamResult sent = tmux.run(args);
+    if (sent.status == ExitStatus::code(0)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "send-keys failed: " << sent.err;
+  }
+
+  // The pane's rows, trailing blanks dropped.
+  std::vector<std::string> pane_rows() const {
+    std::vector<std::string> rows;
+    std::istringstream in(tmux.pane_text());
+    for (std::string line; std::getline(in, line);) rows.push_back(trimmed(line));
+    return rows;
+  }
+
+  // Waits until the pane's row `row` (1-based; 0: the last row that is not
+  // blank) reads `text`.
+  ::testing::AssertionResult wait_for_row(std::size_t row, const std::string& text) const {
+    const auto until = std::chrono::steady_clock::now() + kDefaultDeadline;
+    while (std::chrono::steady_clock::now() < until) {
+      std::vector<std::string> rows = pane_rows();
+      while (!rows.empty() && rows.back().empty()) rows.pop_back();
+      const std::size_t at = row == 0 ? rows.size() : row;
+      if (at >= 1 && at <= rows.size() && rows[at - 1] == text) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ::testing::AssertionFailure()
+           << "the pane's row " << row << " never read \"" << text << "\"; it shows:\n"
+           << tmux.pane_text();
+  }
+
   TmuxServer tmux{dir_.path()};
 };
 
 TEST_F(InsideTmux, KeypadEnterEndsALine) {
-  const StreamResult version = tmux.run({"-V"});
-  ASSERT_EQ(version.status, ExitStatus::code(0)) << "tmux is not installed (scripts/install-deps test)";
-
-  const std::string command =
-      "exec env ALSA_CONFIG_PATH='" + (dir_ / "asound.conf").string() + "' '" + std::string(TVG_BINARY) + "'";
-  const StreamResult started = tmux.run(
-      {"new-session", "-d", "-s", "tvg", "-x", "80", "-y", "25", "-c", dir_.path().string(), command});
-  ASSERT_EQ(started.status, ExitStatus::code(0)) << started.err;
+  start_in_tmux();
+  if (HasFatalFailure()) return;
 
   ASSERT_TRUE(tmux.wait_for_pane(kMenuPrompt + "?"));
   EXPECT_EQ(tmux.run({"display-message", "-p", "-t", "tvg", "#{keypad_flag}"}).out, "1\n")
@@ -70,6 +111,37 @@ TEST_F(InsideTmux, KeypadEnterEndsALine) {
   ASSERT_TRUE(tmux.wait_for_pane(kMenuPrompt + "? 1"));
   ASSERT_EQ(tmux.run({"send-keys", "-t", "tvg", "KPEnter"}).status, ExitStatus::code(0));
   EXPECT_TRUE(tmux.wait_for_pane("[-S-e-n-i-o-r--S-t-a-f-f-]")) << "keypad Enter did not end the line";
+}
+
+// The window made smaller during a question (as a split would): the pane
+// shows the rows up to the question's, with what is typed; made large again
+// it shows the whole console.
+TEST_F(InsideTmux, AResizedWindowKeepsTheTypedAnswerInView) {
+  start_in_tmux();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(tmux.wait_for_pane(kMenuPrompt + "?"));
+  ASSERT_TRUE(keys({"2", "Enter"}));
+  ASSERT_TRUE(tmux.wait_for_pane(kIntroPrompt + "?"));
+  ASSERT_TRUE(keys({"Enter"}));
+  for (std::size_t field = 0; field < 9; ++field) {
+    ASSERT_TRUE(tmux.wait_for_pane(kQuestions[field].prompt + "?"));
+    ASSERT_TRUE(keys({"N", "Enter"}));
+  }
+  const std::string& prompt = kQuestions[9].prompt;  // "Courier", on row 16
+  ASSERT_TRUE(wait_for_row(0, prompt_row(prompt)));
+
+  ASSERT_EQ(tmux.run({"resize-window", "-t", "tvg", "-x", "50", "-y", "10"}).status, ExitStatus::code(0));
+  ASSERT_TRUE(keys({"Yes"}));
+  ASSERT_TRUE(wait_for_row(0, prompt_row(prompt, "Yes")));
+  const std::vector<std::string> rows = pane_rows();
+  ASSERT_GE(rows.size(), 10u);
+  EXPECT_EQ(rows[9], prompt_row(prompt, "Yes")) << "the question's row is the pane's last";
+  EXPECT_EQ(rows[8], kPositionsLine.substr(0, 50)) << "console row 15, cut at the pane's width";
+
+  ASSERT_EQ(tmux.run({"resize-window", "-t", "tvg", "-x", "80", "-y", "25"}).status, ExitStatus::code(0));
+  EXPECT_TRUE(wait_for_row(16, prompt_row(prompt, "Yes")));
+  EXPECT_TRUE(wait_for_row(1, kGeneralHeading));
+  EXPECT_TRUE(wait_for_row(15, kPositionsLine));
 }
 
 }  // namespace

@@ -54,11 +54,11 @@ const std::vector<EntryRow>& entries() {
        kScreenState + "\x1b>\x1b]112\a", kScreenState + "\x1b>\x1b]112\a"},
       {"dumb", false, false, false, "", false, "", "", ""},
       {"", false, false, false, "", false, "", "", ""},  // TERM unset
-      // Not in the database: today's xterm-compatible bytes.
-      {"tvg-unknown", true, true, false, "\x1b[4 q", false, "", kScreenState + "\x1b[0 q",
-       kScreenState + "\x1b[4 q"},
-      {"xterm-tvg-unknown", true, true, false, "\x1b[4 q", true, "", kScreenState + "\x1b[0 q",
-       kScreenState + "\x1b[4 q"},
+      // Not in the database: an xterm, keypad transmit and cursor colour too.
+      {"tvg-unknown", true, true, false, "\x1b[4 q", false, "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a",
+       kScreenState + "\x1b[0 q\x1b[?1l\x1b>\x1b]112\a", kScreenState + "\x1b[4 q\x1b[?1l\x1b>\x1b]112\a"},
+      {"xterm-tvg-unknown", true, true, false, "\x1b[4 q", true, "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a",
+       kScreenState + "\x1b[0 q\x1b[?1l\x1b>\x1b]112\a", kScreenState + "\x1b[4 q\x1b[?1l\x1b>\x1b]112\a"},
   };
   return rows;
 }
@@ -75,7 +75,28 @@ TEST(TerminalProfile, StartAndRestoreBytesOfEachEntry) {
     EXPECT_EQ(start_bytes(p), row.start);
     EXPECT_EQ(restore_bytes(p, std::nullopt), row.restore);
     EXPECT_EQ(restore_bytes(p, 4), row.restore_with_shape);
+    // The colour query goes wherever the colour is set, and before it.
+    EXPECT_EQ(p.asks_cursor_colour, !p.cursor_colour.empty());
+    const std::string opening = opening_bytes(p, true, p.asks_cursor_colour);
+    EXPECT_EQ(opening, p.keypad_transmit + (p.asks_cursor_colour ? "\x1b]12;?\x1b\\" : "") + p.cursor_colour +
+                           "\x1bP$q q\x1b\\");
   }
+}
+
+// The colour the terminal answered replaces the reset; without a colour of
+// our own set (NO_COLOR, or no way to set it) nothing is sent for it.
+TEST(TerminalProfile, TheColourFoundAtStartIsGivenBack) {
+  const std::string found = "rgb:1234/5678/9abc";
+  for (const char* term : {"xterm-256color", "rxvt-unicode-256color", "tmux-256color", "tvg-unknown"}) {
+    SCOPED_TRACE(term);
+    const TerminalProfile p = terminal_profile(term, false);
+    const std::string restored = restore_bytes(p, std::nullopt, found);
+    EXPECT_TRUE(restored.ends_with(p.keypad_local + "\x1b]12;" + found + "\a")) << restored;
+    EXPECT_EQ(restored.find("\x1b]112"), std::string::npos);
+  }
+  const TerminalProfile plain = terminal_profile("xterm-256color", true);
+  EXPECT_FALSE(plain.asks_cursor_colour);
+  EXPECT_EQ(restore_bytes(plain, std::nullopt, found).find("\x1b]12"), std::string::npos);
 }
 
 TEST(TerminalProfile, NoColorKeepsTheTerminalsOwnColoursAndNothingElseChanges) {

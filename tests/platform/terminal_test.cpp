@@ -20,18 +20,24 @@ using testing::attributes_of;
 using testing::Pty;
 
 constexpr std::string_view query = "\x1bP$q q\x1b\\";
+constexpr std::string_view colour_query = "\x1b]12;?\x1b\\";
 
-// xterm-256color's keypad transmit and cursor colour at start; at the end
-// the screen state, the cursor shape, keypad local and the colour reset.
+// xterm-256color's keypad transmit and cursor colour at start (asked for
+// before it is set, the shape after); at the end the screen state, the
+// cursor shape, keypad local and the colour reset or the colour found.
 constexpr std::string_view xterm_start = "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a";
+const std::string xterm_opening =
+    std::string("\x1b[?1h\x1b=") + std::string(colour_query) + "\x1b]12;#aaaaaa\a" + std::string(query);
 
-std::string xterm_restore_with(std::string_view shape) {
+std::string xterm_restore_with(std::string_view shape, std::string_view colour) {
   return std::string(
              "\x1b"
              "7\x1b[r\x1b"
              "8\x1b[?7h\x1b[0m\x1b[?25h") +
-         std::string(shape) + "\x1b[?1l\x1b>\x1b]112\a";
+         std::string(shape) + "\x1b[?1l\x1b>" + std::string(colour);
 }
+
+std::string xterm_restore_with(std::string_view shape) { return xterm_restore_with(shape, "\x1b]112\a"); }
 
 TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
   Pty pty;
@@ -51,9 +57,8 @@ TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
     EXPECT_FALSE(terminal_restore::armed());
     EXPECT_TRUE(testing::same_attributes(attributes_of(pty.slave), before));
   }  // the destructor must not give anything back a second time
-  EXPECT_EQ(pty.output_so_far(),
-            std::string(xterm_start) + std::string(query) + xterm_restore_with("\x1b[2 q"))
-      << "with no answer to the query the shape is reset with terminfo Se";
+  EXPECT_EQ(pty.output_so_far(), xterm_opening + xterm_restore_with("\x1b[2 q"))
+      << "with no answer to the queries the shape is reset with terminfo Se, the colour with Cr";
 }
 
 // What the bytes are for each type is the profile's table
@@ -64,20 +69,28 @@ TEST(PosixTerminal, SendsTheProfilesStartAndRestoreBytes) {
   struct Row {
     const char* term;
     bool queried;
+    bool colour_queried;  // Cs or Cr in the entry, or the xterm, rxvt or VTE family
   };
   const Row rows[] = {
-      {"xterm-256color", true}, {"xterm", true},   {"tvg-unknown-xterm", false},
-      {"tmux-256color", false}, {"screen", false}, {"linux", false},
-      {"dumb", false},          {"", false},
+      {"xterm-256color", true, true},
+      {"xterm", true, true},
+      {"tvg-unknown-xterm", false, true},  // not in the database: an xterm
+      {"tmux-256color", false, true},
+      {"rxvt-unicode-256color", false, true},
+      {"screen", false, false},
+      {"linux", false, false},
+      {"dumb", false, false},
+      {"", false, false},
   };
   for (const Row& row : rows) {
     Pty pty;
     PosixTerminal terminal({pty.slave, pty.slave, row.term, "UTF-8"});
     EXPECT_EQ(terminal.awaiting_cursor_shape(), row.queried) << row.term;
+    EXPECT_EQ(terminal.awaiting_cursor_colour(), row.colour_queried) << row.term;
     terminal.restore();
     const TerminalProfile profile = terminal_profile(row.term, false);
-    const std::string expected = start_bytes(profile) + (row.queried ? std::string(query) : std::string()) +
-                                 restore_bytes(profile, std::nullopt);
+    const std::string expected =
+        opening_bytes(profile, row.queried, row.colour_queried) + restore_bytes(profile, std::nullopt);
     EXPECT_EQ(pty.output_so_far(), expected) << row.term;
     if (!profile.capabilities.addresses_cursor) {
       EXPECT_EQ(pty.output_so_far(), "") << row.term;
@@ -85,15 +98,31 @@ TEST(PosixTerminal, SendsTheProfilesStartAndRestoreBytes) {
   }
 }
 
-TEST(PosixTerminal, AnswerWaitingInTheInputSetsTheShapeGivenBack) {
+TEST(PosixTerminal, AnswersWaitingInTheInputSetTheShapeAndColourGivenBack) {
   Pty pty;
   PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
-  pty.type("\x1bP1$r4 q\x1b\\");
-  ASSERT_TRUE(pty.wait_typed_arrived());
-  terminal.restore();  // the keyboard never read it: the restore takes it
+  const std::string answers = "\x1b]12;rgb:FFFF/0000/8080\x1b\\\x1bP1$r4 q\x1b\\";
+  pty.type(answers);
+  ASSERT_TRUE(pty.wait_typed_count(static_cast<int>(answers.size())));
+  terminal.restore();  // the keyboard never read them: the restore takes them
   EXPECT_EQ(terminal.start_cursor_shape(), 4);
+  EXPECT_EQ(terminal.start_cursor_colour(), "rgb:ffff/0000/8080");
   EXPECT_EQ(pty.output_so_far(),
-            std::string(xterm_start) + std::string(query) + xterm_restore_with("\x1b[4 q"));
+            xterm_opening + xterm_restore_with("\x1b[4 q", "\x1b]12;rgb:ffff/0000/8080\a"));
+}
+
+// urxvt has no colour reset: the colour it answered is what gives it back.
+TEST(PosixTerminal, TheColourFoundIsGivenBackWhereThereIsNoReset) {
+  Pty pty;
+  PosixTerminal terminal({pty.slave, pty.slave, "rxvt-unicode-256color", "UTF-8"});
+  ASSERT_TRUE(terminal.awaiting_cursor_colour());
+  terminal.set_start_cursor_colour("rgb:00/ff/00");
+  terminal_restore::give_back_from_handler(false);
+  const std::string handed = pty.read_until_ends_with("\x1b]12;rgb:00/ff/00\a");
+  EXPECT_TRUE(handed.ends_with("\x1b>\x1b]12;rgb:00/ff/00\a")) << handed;
+  terminal_restore::take_back_from_handler();
+  terminal.restore();
+  EXPECT_TRUE(pty.output_so_far().ends_with("\x1b>\x1b]12;rgb:00/ff/00\a"));
 }
 
 // What the stop and continue handlers send: the terminal given back
@@ -102,7 +131,7 @@ TEST(PosixTerminal, AnswerWaitingInTheInputSetsTheShapeGivenBack) {
 TEST(PosixTerminal, HandlersGiveBackAndTakeAgainTheKeypadAndCursorColour) {
   Pty pty;
   PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
-  ASSERT_EQ(pty.read_until_ends_with(query), std::string(xterm_start) + std::string(query));
+  ASSERT_EQ(pty.read_until_ends_with(query), xterm_opening);
   terminal_restore::give_back_from_handler(false);
   EXPECT_EQ(pty.read_until_ends_with("\x1b]112\a"), xterm_restore_with("\x1b[2 q"));
   terminal_restore::take_back_from_handler();
@@ -159,8 +188,8 @@ TEST(PosixTerminal, NotATerminalIsRefused) {
 TEST(PosixTerminal, WriteDeliversEverythingThroughAFullNonBlockingBuffer) {
   Pty pty;
   PosixTerminal terminal({pty.slave, pty.slave, "tmux", "UTF-8"});
-  ASSERT_EQ(pty.read_until_ends_with(start_bytes(terminal_profile("tmux", false))),
-            start_bytes(terminal_profile("tmux", false)));
+  const std::string opening = opening_bytes(terminal_profile("tmux", false), false, true);
+  ASSERT_EQ(pty.read_until_ends_with(opening), opening);
   ASSERT_EQ(fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) | O_NONBLOCK), 0);
   std::string big;
   for (int i = 0; big.size() < 200000; ++i) big += "line " + std::to_string(i) + "\r\n";
