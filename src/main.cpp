@@ -70,7 +70,7 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
     terminal_size = Geometry{size.columns, size.rows};
     options.render.terminal_rows = size.rows;
     options.render.terminal_columns = size.columns;
-    options.render.utf8 = terminal->utf8();
+    options.render.glyphs = &terminal->encoding().glyph_table();
     options.render.terminal = terminal->capabilities();
   }
   // A terminal that cannot place its cursor shows the console as text.
@@ -82,7 +82,8 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
   // The console's cells, shown on the screen terminal (if there is one).
   ConsoleScreen console_screen(options, screen_fd >= 0 && !dumb ? terminal.get() : nullptr, tune);
   std::optional<DumbTerminalScreen> dumb_screen;
-  if (screen_fd >= 0 && dumb) dumb_screen.emplace(*terminal, tune, options.render.utf8);
+  if (screen_fd >= 0 && dumb)
+    dumb_screen.emplace(*terminal, tune, terminal->encoding().glyph_table(), terminal->size().columns);
   Screen* const terminal_screen = dumb_screen ? static_cast<Screen*>(&*dumb_screen) : &console_screen;
   std::optional<StreamScreen> stream_screen;
   if (!flags.output_is_console) stream_screen.emplace(stream, tune);
@@ -98,7 +99,11 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
   if (key_fd >= 0) {
     auto owned = std::make_unique<TerminalKeys>(
         *terminal, signals,
-        [&console_screen](int rows, int columns) { console_screen.redraw(rows, columns); }, idle_limit);
+        [&console_screen, &dumb_screen](int rows, int columns) {
+          console_screen.redraw(rows, columns);
+          if (dumb_screen) dumb_screen->resize(columns);
+        },
+        idle_limit);
     terminal_keys = owned.get();
     keys = std::move(owned);
   } else {

@@ -49,9 +49,7 @@ TerminalKeys::TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Redraw r
       signals_(signals),
       redraw_(std::move(redraw)),
       idle_limit_(idle_limit),
-      decoder_({.utf8 = terminal.utf8(),
-                .linux_console = terminal.linux_console(),
-                .expect_cursor_style = terminal.awaiting_cursor_shape()}) {}
+      decoder_(terminal.key_decoder_options()) {}
 
 void TerminalKeys::act_on_signals() {
   signals_.throw_if_terminating();
@@ -64,6 +62,8 @@ void TerminalKeys::act_on_signals() {
 void TerminalKeys::take_bytes(const char* bytes, std::size_t length) {
   decoder_.feed(std::string_view(bytes, length));
   if (const std::optional<int> shape = decoder_.take_cursor_style()) terminal_.set_start_cursor_shape(*shape);
+  if (const std::optional<std::string> colour = decoder_.take_cursor_colour())
+    terminal_.set_start_cursor_colour(*colour);
 }
 
 bool TerminalKeys::fill(int timeout_ms) {

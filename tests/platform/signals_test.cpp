@@ -147,7 +147,8 @@ TEST(SignalHub, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ASSERT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(testing::same_attributes(testing::attributes_of(pty.slave), before)) << "while stopped";
   const std::string restore = restore_bytes(terminal_profile("tmux", false), std::nullopt);
-  EXPECT_EQ(pty.read_until_ends_with(restore), start_bytes(terminal_profile("tmux", false)) + restore);
+  EXPECT_EQ(pty.read_until_ends_with(restore),
+            opening_bytes(terminal_profile("tmux", false), false, true) + restore);
   kill(child, SIGCONT);
   EXPECT_EQ(exit_status_of(child), 0) << "2: not raw again or no redraw asked for";
 }
@@ -174,7 +175,7 @@ TEST(SignalHub, FatalSignalGivesTheTerminalBackFirst) {
     }
     const TerminalProfile profile = terminal_profile("xterm-256color", false);
     const std::string query = "\x1bP$q q\x1b\\";
-    ASSERT_EQ(pty.read_until_ends_with(query), start_bytes(profile) + query)
+    ASSERT_EQ(pty.read_until_ends_with(query), opening_bytes(profile, true, true))
         << how << ": the helper did not start";
     pty.type("\x1bP1$r3 q\x1b\\k");  // the terminal's answer, then a key
     EXPECT_EQ(exit_status_of(child), 1000 + signo) << how;
