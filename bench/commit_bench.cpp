@@ -1,9 +1,11 @@
 // What committing an application costs: one burst (23 lines of a 1394-byte
-// application, its three write-outs, the fsync and the lock) alone, split
-// into its calls, and 16 bursts in 16 processes released at once into one
-// answer file: the time from the first lock request to the last commit,
-// against one burst alone. On the machine's disk and, where there is one,
-// on tmpfs. Prints medians and worst cases.
+// application, its three write-outs, the fsync, the lock and the check under
+// it that the name still names the file) alone, split into its calls; the
+// time from a rotation (the file renamed away after the open) to the record
+// landing in the new file; and 16 bursts in 16 processes released at once
+// into one answer file: the time from the first lock request to the last
+// commit, against one burst alone. On the machine's disk and, where there
+// is one, on tmpfs. Prints medians and worst cases.
 // Usage: commit_bench [directory] (default: /var/tmp, a disk)
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -38,11 +40,18 @@ class TimingFileSystem final : public tvg::ForwardingFileSystem {
   Clock::duration lock_time{};
   Clock::duration write_time{};
   Clock::duration sync_time{};
+  Clock::duration name_time{};
 
   tvg::HostResult<std::size_t> write(tvg::FileHandle handle, std::span<const char> bytes) override {
     const auto start = Clock::now();
     auto result = inner().write(handle, bytes);
     write_time += Clock::now() - start;
+    return result;
+  }
+  tvg::HostResult<tvg::FileInfo> stat_path(std::string_view path) override {
+    const auto start = Clock::now();
+    auto result = inner().stat_path(path);
+    name_time += Clock::now() - start;
     return result;
   }
   int sync(tvg::FileHandle handle) override {
@@ -93,15 +102,17 @@ void measure_alone(const std::string& directory, int rounds) {
   std::vector<double> locks;
   std::vector<double> writes;
   std::vector<double> syncs;
+  std::vector<double> names;
   for (int round = 0; round < rounds; ++round) {
     channels.open_for_append("TVG.APP", 1, -1);
-    file_system.lock_time = file_system.write_time = file_system.sync_time = {};
+    file_system.lock_time = file_system.write_time = file_system.sync_time = file_system.name_time = {};
     const auto start = Clock::now();
     burst(channels);
     whole.push_back(microseconds(Clock::now() - start));
     locks.push_back(microseconds(file_system.lock_time));
     writes.push_back(microseconds(file_system.write_time));
     syncs.push_back(microseconds(file_system.sync_time));
+    names.push_back(microseconds(file_system.name_time));
     channels.close_all_files();
   }
   std::printf("  one burst alone, %d rounds (us):      median %9.1f  worst %9.1f\n", rounds,
@@ -112,6 +123,36 @@ void measure_alone(const std::string& directory, int rounds) {
               spread_of(writes).worst);
   std::printf("    of it fsync:                       median %9.1f  worst %9.1f\n", spread_of(syncs).median,
               spread_of(syncs).worst);
+  std::printf("    of it the name check (one stat):   median %9.1f  worst %9.1f  (%.2f%% of the burst)\n",
+              spread_of(names).median, spread_of(names).worst,
+              100.0 * spread_of(names).median / spread_of(whole).median);
+}
+
+// The file renamed away between the open and the burst, as a rotation does:
+// from the rename to the commit of the record in the new file, which the
+// burst creates, against the burst alone.
+void measure_rotation(const std::string& directory, int rounds) {
+  tvg::PosixFileSystem file_system(directory);
+  tvg::FileChannels channels(file_system);
+  const std::filesystem::path named = directory + "/ROTATE.APP";
+  const std::filesystem::path rotated = directory + "/ROTATE.APP.1";
+  constexpr std::uintmax_t kRecordBytes = 19 * (1 + 24 + 3 + 40 + 1 + 2) + 39 + 3 * 2;
+  std::vector<double> landed;
+  for (int round = 0; round < rounds; ++round) {
+    channels.open_for_append("ROTATE.APP", 1, -1);
+    const auto start = Clock::now();
+    std::filesystem::rename(named, rotated);
+    burst(channels);
+    landed.push_back(microseconds(Clock::now() - start));
+    channels.close_all_files();
+    if (std::filesystem::file_size(named) != kRecordBytes || std::filesystem::file_size(rotated) != 0)
+      throw std::runtime_error("the record did not land in the new file alone");
+    std::filesystem::remove(named);
+    std::filesystem::remove(rotated);
+  }
+  std::printf("  rotation to the record in the new file, %d rounds (us):\n", rounds);
+  std::printf("    rename, then the burst:            median %9.1f  worst %9.1f\n", spread_of(landed).median,
+              spread_of(landed).worst);
 }
 
 std::int64_t now_ns() {
@@ -213,6 +254,7 @@ void measure_in(const std::string& base) {
   std::printf("%s (%s)\n", base.c_str(), is_tmpfs(base) ? "tmpfs" : "disk");
   try {
     measure_alone(directory, 200);
+    measure_rotation(directory, 200);
     measure_crowd(directory, 16, 30);
   } catch (...) {
     std::filesystem::remove_all(directory);

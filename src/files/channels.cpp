@@ -24,6 +24,9 @@ constexpr int kMaxRecordLength = 32767;
 // The append search looks this far back from the end, no further.
 constexpr std::uint64_t kSearchLength = 128;
 constexpr char kEndOfText = 0x1A;
+// How often a burst opens its path afresh when the name keeps changing
+// between an open and its lock.
+constexpr int kNameAttempts = 8;
 // The old bytes a burst may overwrite lie within the searched ones.
 static_assert(kSearchLength == kCrashUndoBytes);
 
@@ -64,7 +67,8 @@ FileChannels::~FileChannels() {
 
 void FileChannels::open_for_append(std::string_view name, int number, int record_length) {
   const OpenRequest request = checked_request(name, number, record_length);
-  const OpenedFile opened = open_file(request.path);
+  OpenedFile opened{};
+  if (int error = open_file(request.path, opened)) raise_runtime_error(error);
   add_channel(number, opened.file, request);
   // A failed seek leaves the channel open; a failed read frees it.
   bool read_failed = false;
@@ -103,30 +107,30 @@ FileChannels::OpenRequest FileChannels::checked_request(std::string_view name, i
 
 // Opens the file for reading and writing, creating it when absent; a refusal
 // is told apart from a lock conflict by one try at writing alone. Anything
-// but a regular file is refused.
-FileChannels::OpenedFile FileChannels::open_file(const std::string& path) {
-  auto opened = file_system_.open_read_write(path);
-  if (means_absent(opened.error)) {
-    if (int error = file_system_.create(path))
-      raise_runtime_error(runtime_error_for(HostCall::create, error));
-    opened = file_system_.open_read_write(path);
+// but a regular file is refused. Returns 0 or the run-time error.
+int FileChannels::open_file(const std::string& path, OpenedFile& opened) {
+  auto open = file_system_.open_read_write(path);
+  if (means_absent(open.error)) {
+    if (int error = file_system_.create(path)) return runtime_error_for(HostCall::create, error);
+    open = file_system_.open_read_write(path);
   }
-  if (means_access_refused(opened.error)) {
+  if (means_access_refused(open.error)) {
     auto probe = file_system_.open_write_only(path);
     if (probe.error == 0) {
       file_system_.close(probe.value);
-      raise_runtime_error(kPathFileAccessError);
+      return kPathFileAccessError;
     }
-    raise_runtime_error(runtime_error_for(HostCall::open_write_only, probe.error));
+    return runtime_error_for(HostCall::open_write_only, probe.error);
   }
-  if (opened.error) raise_runtime_error(runtime_error_for(HostCall::open, opened.error));
-  const FileHandle file = opened.value;
+  if (open.error) return runtime_error_for(HostCall::open, open.error);
+  const FileHandle file = open.value;
   auto info = file_system_.stat(file);
   if (info.error || !info.value.regular) {
     file_system_.close(file);
-    raise_runtime_error(info.error ? runtime_error_for(HostCall::stat, info.error) : kPathFileAccessError);
+    return info.error ? runtime_error_for(HostCall::stat, info.error) : kPathFileAccessError;
   }
-  return {file, info.value.size};
+  opened = {file, info.value.size};
+  return 0;
 }
 
 // The channel record; without memory for it the file is closed again.
@@ -243,25 +247,42 @@ int FileChannels::find_append_position(Channel& channel, std::uint64_t length, b
   return 0;
 }
 
-// The first write-out of a burst: the lock, then the append position found
-// afresh under it, since other runs may have added to the file since the
-// open, and the crash undo armed. A signal that ends the run while the lock
-// is awaited frees the channel untouched. Returns 0 or the run-time error.
+// The first write-out of a burst: the lock, then, before any byte goes out,
+// the check that the path still names the open file. An application goes
+// to the file that the name names when it is committed: one removed,
+// renamed away or replaced meanwhile is let go, and the path opened afresh
+// (created when absent) and locked in its place, a few times at most if the
+// name keeps changing. Then the append position is found afresh under the
+// lock, since other runs may have added to the file since the open. A
+// signal that ends the run while the lock is awaited frees the channel
+// untouched. Returns 0 or the run-time error.
 int FileChannels::begin_burst(int number) {
   Channel& channel = *channels_[number];
-  int error = 0;
-  try {
-    error = file_system_.lock(channel.file);
-  } catch (...) {
-    release(number);
-    throw;
+  for (int reopened = 0;; ++reopened) {
+    int error = 0;
+    try {
+      error = file_system_.lock(channel.file);
+    } catch (...) {
+      release(number);
+      throw;
+    }
+    if (error) return runtime_error_for(HostCall::lock, error);
+    channel.in_burst = true;
+    auto info = file_system_.stat(channel.file);
+    if (info.error) return runtime_error_for(HostCall::stat, info.error);
+    // A name that cannot be looked at names nothing: the fresh open reports why.
+    const auto named = file_system_.stat_path(channel.path);
+    if (named.error == 0 && names_the_file(named.value, info.value)) {
+      bool read_failed = false;
+      return find_append_position(channel, info.value.size, read_failed);
+    }
+    end_burst(channel);
+    if (reopened == kNameAttempts) return kPathFileAccessError;
+    OpenedFile fresh{};
+    if (int open_error = open_file(channel.path, fresh)) return open_error;
+    file_system_.close(channel.file);
+    channel.file = fresh.file;
   }
-  if (error) return runtime_error_for(HostCall::lock, error);
-  channel.in_burst = true;
-  auto info = file_system_.stat(channel.file);
-  if (info.error) return runtime_error_for(HostCall::stat, info.error);
-  bool read_failed = false;
-  return find_append_position(channel, info.value.size, read_failed);
 }
 
 // Hands the whole buffer to the file system in one write; returns 0 or the

@@ -1,7 +1,9 @@
 // The numbered file channels: open for append, write and print a line,
 // commit, close. A channel's writes come in bursts: from its first write-out
 // to its commit the file is locked against other runs, and the burst's
-// writes are undone if it fails or the process dies before the commit.
+// writes are undone if it fails or the process dies before the commit. A
+// burst goes to the file that the channel's path names when it begins, not
+// to one removed or renamed away since the open.
 #pragma once
 
 #include <array>
@@ -70,7 +72,7 @@ class FileChannels {
   };
 
   OpenRequest checked_request(std::string_view name, int number, int record_length) const;
-  OpenedFile open_file(const std::string& path);
+  int open_file(const std::string& path, OpenedFile& opened);
   void add_channel(int number, FileHandle file, const OpenRequest& request);
   Channel& checked_for_output(int number);
   void put(int number, std::string_view bytes);

@@ -29,7 +29,17 @@ struct HostResult {
 struct FileInfo {
   bool regular = false;
   std::uint64_t size = 0;
+  // Which file it is, and how many names it has (0 once removed).
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t links = 0;
 };
+
+// Whether `named` (what a path names now) is the open file `open`, and that
+// file still has a name.
+constexpr bool names_the_file(const FileInfo& named, const FileInfo& open) noexcept {
+  return named.device == open.device && named.inode == open.inode && open.links > 0;
+}
 
 // What puts a file back when the process dies in the middle of a burst of
 // writes: the old bytes from `position` (where the writes began) to `length`
@@ -69,6 +79,8 @@ class FileSystem {
   virtual int create(std::string_view path) = 0;
 
   virtual HostResult<FileInfo> stat(FileHandle handle) = 0;
+  // What `path` names now, following symbolic links.
+  virtual HostResult<FileInfo> stat_path(std::string_view path) = 0;
   // Reads at the file position until `into` is full or the file ends; the
   // value is the count read.
   virtual HostResult<std::size_t> read(FileHandle handle, std::span<char> into) = 0;

@@ -20,6 +20,7 @@ class ForwardingFileSystem : public FileSystem {
   }
   int create(std::string_view path) override { return inner_.create(path); }
   HostResult<FileInfo> stat(FileHandle handle) override { return inner_.stat(handle); }
+  HostResult<FileInfo> stat_path(std::string_view path) override { return inner_.stat_path(path); }
   HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override {
     return inner_.read(handle, into);
   }

@@ -28,8 +28,10 @@ constexpr CallRow kByCall[] = {
     {HostCall::read, EIO, kDiskMediaError},  // unreadable medium
     {HostCall::write, EIO, kDeviceFault},    // write fault
     {HostCall::sync, EIO, kDeviceFault},
-    {HostCall::close, EIO, kDeviceFault},         // a deferred write failed
-    {HostCall::lock, ENOLCK, kPermissionDenied},  // no lock to be had: a lock conflict
+    {HostCall::close, EIO, kDeviceFault},  // a deferred write failed
+    // A file system without locks: the file cannot be reached as it must
+    // be, which is no question of rights.
+    {HostCall::lock, ENOLCK, kPathFileAccessError},
 };
 
 struct MediumRow {

@@ -1,8 +1,10 @@
-// One ALSA PCM handle, used only by the output's thread once open: it renders
+// One ALSA PCM handle, driven by the output's thread once open: it renders
 // one period at a time with the square-wave renderer, writes it without
-// blocking, and places the sample being heard from the device's delay. The
-// thread, its sleeps and its stop requests are tone_thread's; the clock
-// pacer takes over if the device is lost or stalls.
+// blocking, and places the sample being heard from the device's delay. Each
+// call on the handle is made on the deadline thread (deadline_thread) and
+// waited for a bounded time. The thread, its sleeps and its stop requests
+// are tone_thread's; the clock pacer takes over if the device is lost or
+// stalls.
 #include "platform/audio_alsa.hpp"
 
 #include <alsa/asoundlib.h>
@@ -34,6 +36,9 @@ constexpr std::uint64_t kStartStallNs = 2'000'000'000;
 // calls between and after playbacks (prepare, drop, close, recovery).
 constexpr std::chrono::milliseconds kOpenTimeout{500};
 constexpr std::chrono::milliseconds kAnswerTimeout{250};
+// Once a stop or the end is asked, a call gets this long from its start:
+// the end of the program does not wait for a server that stopped answering.
+constexpr std::chrono::milliseconds kStoppingTimeout{50};
 constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 
 // NOLINTNEXTLINE(cert-dcl50-cpp): the C variadic type of ALSA's error handler
@@ -124,18 +129,30 @@ std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue, const std
         // Non-blocking, so that a device held by another program cannot
         // hang the start, and so that the thread never blocks longer than
         // it chooses.
-        if (snd_pcm_open(&opened->pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return -1;
-        if (!configure(opened->pcm, opened->rate, opened->period, opened->buffer)) {
-          snd_pcm_close(opened->pcm);
+        snd_pcm_t* pcm = nullptr;
+        if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return -1;
+        if (!configure(pcm, opened->rate, opened->period, opened->buffer)) {
+          snd_pcm_close(pcm);
           return -1;
         }
+        opened->pcm = pcm;
         return 0;
       },
       kOpenTimeout);
-  if (status != 0) return nullptr;
-  return std::unique_ptr<AlsaToneOutput>(new AlsaToneOutput(queue, std::move(calls), opened->pcm, opened->rate,
-                                                            static_cast<std::uint32_t>(opened->period),
-                                                            static_cast<std::uint32_t>(opened->buffer)));
+  if (!status) {
+    // An open that completes after all is closed where it was made, and
+    // its server connection with it.
+    calls->leave_with([opened] {
+      if (opened->pcm != nullptr) snd_pcm_close(opened->pcm);
+      opened->pcm = nullptr;
+      return 0;
+    });
+    return nullptr;
+  }
+  if (*status != 0) return nullptr;
+  return std::unique_ptr<AlsaToneOutput>(new AlsaToneOutput(
+      queue, std::move(calls), opened->pcm, opened->rate, static_cast<std::uint32_t>(opened->period),
+      static_cast<std::uint32_t>(opened->buffer)));
 }
 
 AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, std::unique_ptr<DeadlineThread> calls, _snd_pcm* pcm,
@@ -146,6 +163,17 @@ AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, std::unique_ptr<DeadlineThread>
       takeover_(engine_),
       thread_(engine_, pcm_, takeover_) {}
 
+// What the calls of a playback hand the deadline thread and get back, owned
+// by a call as much as by the device: one that returns late writes here.
+struct AlsaToneOutput::Pcm::Transfer {
+  std::vector<std::int16_t> samples;
+  snd_pcm_sframes_t room = 0;
+  snd_pcm_sframes_t written = 0;
+  snd_pcm_state_t state = SND_PCM_STATE_OPEN;
+  snd_pcm_sframes_t delay = 0;
+  int delay_error = 0;
+};
+
 AlsaToneOutput::Pcm::Pcm(_snd_pcm* pcm, DeadlineThread& calls, TickEngine& engine, std::uint32_t rate,
                          std::uint32_t period, std::uint32_t buffer)
     : engine_(engine),
@@ -154,8 +182,11 @@ AlsaToneOutput::Pcm::Pcm(_snd_pcm* pcm, DeadlineThread& calls, TickEngine& engin
       rate_(rate),
       period_(period),
       buffer_(buffer),
+      transfer_(std::make_shared<Transfer>()),
       renderer_(engine, rate),
-      block_(period) {}
+      block_(period) {
+  transfer_->samples.reserve(period);
+}
 
 AlsaToneOutput::Pcm::~Pcm() {
   // A device given up may never answer again: closing it could wait forever.
@@ -163,17 +194,31 @@ AlsaToneOutput::Pcm::~Pcm() {
   // otherwise report what the sound library holds for it).
   if (abandoned_) {
     keep_abandoned(pcm_);
-  } else {
-    waited_call(snd_pcm_close);
+    return;
   }
+  // The thread that drove the device has ended, and so has the program's
+  // use of it: the close is waited for briefly, and one that overruns ends
+  // on the deadline thread, which nothing else touches the handle from.
+  _snd_pcm* const pcm = pcm_;
+  (void)calls_.run([pcm] { return snd_pcm_close(pcm); }, kStoppingTimeout);
 }
 
 bool AlsaToneOutput::Pcm::waited_call(const std::function<int(_snd_pcm*)>& call) {
   if (abandoned_) return false;
   _snd_pcm* const pcm = pcm_;
-  const std::optional<int> status = calls_.run([pcm, call] { return call(pcm); }, kAnswerTimeout);
-  if (!status) abandoned_ = true;
+  DeviceWaits* const waits = waits_;
+  const std::optional<int> status =
+      calls_.run([pcm, call] { return call(pcm); }, kAnswerTimeout,
+                 [waits] { return waits != nullptr && waits->stop_asked(); }, kStoppingTimeout);
+  if (!status) give_up();
   return status.value_or(-1) >= 0;
+}
+
+void AlsaToneOutput::Pcm::give_up() {
+  if (abandoned_) return;
+  abandoned_ = true;
+  _snd_pcm* const pcm = pcm_;
+  calls_.leave_with([pcm] { return snd_pcm_drop(pcm); });
 }
 
 bool AlsaToneOutput::Pcm::recover(long error) {
@@ -181,6 +226,7 @@ bool AlsaToneOutput::Pcm::recover(long error) {
 }
 
 bool AlsaToneOutput::Pcm::begin(DeviceWaits& waits) {
+  waits_ = &waits;
   renderer_.begin();
   written_ = 0;
   pending_ = 0;
@@ -202,19 +248,46 @@ bool AlsaToneOutput::Pcm::lost(std::uint64_t now_ns, bool stalled) {
   std::uint64_t heard = heard_sample_;
   if (!stalled) heard = std::min(written_, heard + (now_ns - heard_moved_ns_) * rate_ / kNsPerSecond);
   engine_.hear_to(tick_at_sample(heard, rate_));
-  // Never touched again, not even to close it: a server that froze answers
-  // neither a drop nor a close, and an error may be the first sign of it.
-  abandoned_ = true;
+  // Never waited for again, not even to close it: a server that froze
+  // answers neither a drop nor a close, and an error may be the first sign
+  // of it. The drop is left to the deadline thread.
+  give_up();
   return false;
 }
 
+bool AlsaToneOutput::Pcm::step(bool write) {
+  const std::shared_ptr<Transfer> transfer = transfer_;
+  transfer->written = -EAGAIN;
+  if (write) {
+    const std::int16_t* from = block_.data() + (block_.size() - pending_);
+    transfer->samples.assign(from, from + pending_);
+  }
+  waited_call([transfer, write](_snd_pcm* pcm) {
+    // The room alone says what may be written: a write never waits for it.
+    if (write) {
+      const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm);
+      if (room >= 0 && static_cast<std::size_t>(room) >= transfer->samples.size())
+        transfer->written = snd_pcm_writei(pcm, transfer->samples.data(), transfer->samples.size());
+    }
+    transfer->state = snd_pcm_state(pcm);
+    transfer->delay = 0;
+    transfer->delay_error = 0;
+    if (transfer->state != SND_PCM_STATE_PREPARED)
+      transfer->delay_error = snd_pcm_delay(pcm, &transfer->delay);
+    transfer->room = snd_pcm_avail_update(pcm);
+    return 0;
+  });
+  return !abandoned_;
+}
+
 std::optional<std::uint64_t> AlsaToneOutput::Pcm::frames_queued() {
+  const Transfer& look = *transfer_;
   // Until the device starts nothing is heard, and a sound server's plugin
   // may not know its delay yet.
-  if (snd_pcm_state(pcm_) == SND_PCM_STATE_PREPARED) return written_;
-  snd_pcm_sframes_t delay = 0;
-  if (const int error = snd_pcm_delay(pcm_, &delay); error < 0) {
-    if (!recover(error)) return std::nullopt;
+  if (look.state == SND_PCM_STATE_PREPARED) return written_;
+  snd_pcm_sframes_t delay = look.delay;
+  if (look.delay_error < 0) {
+    if (!recover(look.delay_error)) return std::nullopt;
     delay = 0;
   }
   return std::min<std::uint64_t>(written_, static_cast<std::uint64_t>(std::max<snd_pcm_sframes_t>(delay, 0)));
@@ -229,8 +302,13 @@ bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
   // reports, a period at a time. The delay (which a sound server makes
   // longer than the buffer) places the heard sample; the room alone says
   // what may be written. A device that plays as fast as it is fed (ALSA's
-  // null device) is fed at once, to the end of the tune.
+  // null device) is fed at once, to the end of the tune. Each step on the
+  // deadline thread writes, if asked, and then looks at the device, so a
+  // write and the look after it cost one call.
+  bool looked = false;
   for (;;) {
+    if (!looked && !step(false)) return lost(now, false);
+    looked = false;
     const std::optional<std::uint64_t> queued = frames_queued();
     if (!queued) return lost(now, false);
     const std::uint64_t heard = written_ - *queued;
@@ -244,20 +322,20 @@ bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
     engine_.hear_to(tick_at_sample(heard_sample_, rate_));
     if (!engine_.playing() || waits.stop_asked()) return true;
 
-    const snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
-    if (avail < 0) {
-      if (!recover(avail)) return lost(now, false);
-      continue;
-    }
     if (pending_ == 0) {
       renderer_.render(block_);
       pending_ = block_.size();
     }
+    const snd_pcm_sframes_t avail = transfer_->room;
+    if (avail < 0) {
+      if (!recover(avail)) return lost(now, false);
+      continue;
+    }
     wanted = pending_;
     room = static_cast<std::uint64_t>(avail);
     if (room < wanted) break;
-    const std::int16_t* from = block_.data() + (block_.size() - pending_);
-    const snd_pcm_sframes_t done = snd_pcm_writei(pcm_, from, pending_);
+    if (!step(true)) return lost(now, false);
+    const snd_pcm_sframes_t done = transfer_->written;
     if (done == -EAGAIN) break;
     if (done < 0) {
       if (!recover(done)) return lost(now, false);
@@ -267,6 +345,7 @@ bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
     pending_ -= static_cast<std::size_t>(done);
     written_ += static_cast<std::uint64_t>(done);
     progress_ns_ = now;
+    looked = true;
   }
 
   // Sleep until there is room for what is wanted or the next change the

@@ -28,7 +28,8 @@ class AlsaToneOutput final : public ToneOutput {
   // Opens the PCM device (ALSA's name, "default" unless the user chose
   // another) for 16-bit mono with a buffer of at most 150 ms; nullptr when
   // that fails or does not finish within half a second (a sound server that
-  // does not answer). The sound library's own diagnostics are silenced for
+  // does not answer: an open that completes later is closed by the thread
+  // that made it). The sound library's own diagnostics are silenced for
   // the rest of the run, so none reaches the terminal.
   static std::unique_ptr<AlsaToneOutput> open(NoteQueue& queue, const std::string& device = "default");
 
@@ -38,8 +39,11 @@ class AlsaToneOutput final : public ToneOutput {
   std::uint32_t buffer_frames() const { return pcm_.buffer(); }
 
  private:
-  // The open PCM handle as the output's device, used only by its thread:
-  // one period rendered at a time and written without blocking.
+  // The open PCM handle as the output's device, driven by its thread: one
+  // period rendered at a time and written without blocking. Every call on
+  // the handle is made on the deadline thread, so that a sound server that
+  // stops answering, even inside a write, never holds up the tone thread,
+  // and so the end, for longer than a deadline.
   class Pcm final : public ToneDevice {
    public:
     Pcm(_snd_pcm* pcm, DeadlineThread& calls, TickEngine& engine, std::uint32_t rate, std::uint32_t period,
@@ -58,11 +62,23 @@ class AlsaToneOutput final : public ToneOutput {
     std::uint32_t buffer() const { return buffer_; }
 
    private:
-    // The calls that wait for a sound server's answer go through the
-    // deadline thread; one that overruns gives the device up.
+    struct Transfer;
+
+    // A call on the handle, through the deadline thread; one that overruns
+    // gives the device up. Once a stop is asked it is given less time.
     bool waited_call(const std::function<int(_snd_pcm*)>& call);
     bool recover(long error);
-    // Frames written but not yet heard; nullopt when the device is lost.
+    // One call on the deadline thread: with `write`, the period's samples
+    // not yet written go to the device if it has room for them all; then
+    // the device's state, delay and room are looked at. The outcome is in
+    // transfer_; false when the device is given up.
+    bool step(bool write);
+    // The device is not touched again from here but to be asked, once, on
+    // the deadline thread, to drop what it holds: a server that answers
+    // again then plays none of it.
+    void give_up();
+    // Frames written but not yet heard, by the last step's look; nullopt
+    // when the device is lost.
     std::optional<std::uint64_t> frames_queued();
     // Lets the engine hear up to where the device got, and reports it lost;
     // it is never touched again.
@@ -71,10 +87,13 @@ class AlsaToneOutput final : public ToneOutput {
 
     TickEngine& engine_;
     DeadlineThread& calls_;
+    // The waits of the thread that drives the device, from its first begin.
+    DeviceWaits* waits_ = nullptr;
     _snd_pcm* pcm_;
     std::uint32_t rate_;
     std::uint32_t period_;
     std::uint32_t buffer_;
+    std::shared_ptr<Transfer> transfer_;  // shared with a call that may return late
     SquareWaveRenderer renderer_;
     std::vector<std::int16_t> block_;
     std::size_t pending_ = 0;  // samples at the end of block_ not yet written

@@ -1,7 +1,9 @@
 // What the fatal signals' handler needs to put back a file that a burst of
 // writes is changing, kept where the handler can read it safely. The file
 // system (posix_file_system.cpp) arms it before a burst's first write and
-// disarms it at the commit; the handler (signals.cpp) applies it.
+// disarms it at the commit; the handler (signals.cpp) applies it, on the
+// main thread, which makes the writes (a worker's fault is handed to it), so
+// an undo never races the writes it undoes.
 #pragma once
 
 #include "files/file_system.hpp"

@@ -32,6 +32,14 @@ auto retry_on_interrupt(Call call) {
   return result;
 }
 
+FileInfo info_of(const struct stat& status) {
+  return {.regular = S_ISREG(status.st_mode),
+          .size = static_cast<std::uint64_t>(status.st_size),
+          .device = static_cast<std::uint64_t>(status.st_dev),
+          .inode = static_cast<std::uint64_t>(status.st_ino),
+          .links = static_cast<std::uint64_t>(status.st_nlink)};
+}
+
 }  // namespace
 
 std::optional<std::string> host_path_of(std::string_view complete_path) {
@@ -113,8 +121,15 @@ int PosixFileSystem::create(std::string_view path) {
 HostResult<FileInfo> PosixFileSystem::stat(FileHandle handle) {
   struct stat status {};
   if (::fstat(handle, &status) == -1) return {.value = {}, .error = errno};
-  return {.value = {.regular = S_ISREG(status.st_mode), .size = static_cast<std::uint64_t>(status.st_size)},
-          .error = 0};
+  return {.value = info_of(status), .error = 0};
+}
+
+HostResult<FileInfo> PosixFileSystem::stat_path(std::string_view path) {
+  const auto host = host_path_of(path);
+  if (!host) return {.value = {}, .error = ENODEV};
+  struct stat status {};
+  if (::fstatat(root_, host->c_str(), &status, 0) == -1) return {.value = {}, .error = errno};
+  return {.value = info_of(status), .error = 0};
 }
 
 HostResult<std::size_t> PosixFileSystem::read(FileHandle handle, std::span<char> into) {

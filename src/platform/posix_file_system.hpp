@@ -34,6 +34,7 @@ class PosixFileSystem final : public FileSystem {
   HostResult<FileHandle> open_write_only(std::string_view path) override;
   int create(std::string_view path) override;
   HostResult<FileInfo> stat(FileHandle handle) override;
+  HostResult<FileInfo> stat_path(std::string_view path) override;
   HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override;
   HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override;
   int seek(FileHandle handle, std::uint64_t offset) override;

@@ -2,11 +2,15 @@
 // the handlers that touch only those, the terminal's restore record
 // (terminal_restore.cpp), the speaker's (speaker_record.cpp) and the answer
 // file's undo (crash_undo.cpp). The keyboard's waits look at the flags; the tune's
-// waits poll here, on the pipe and on the event the audio thread writes.
+// waits poll here, on the pipe and on the event the audio thread writes. The
+// handlers run on the main thread, where those records are written: the
+// other threads block the asynchronous signals, and hand their own faults
+// over.
 #include "platform/signals.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -29,6 +33,8 @@ std::atomic<bool> interrupt{false};
 std::atomic<bool> redraw{false};
 std::atomic<bool> resumed_after_stop{true};  // no stop of ours is under way
 std::atomic<bool> hub_installed{false};
+// The thread that handles signals: the one that made the hub.
+std::atomic<pid_t> main_thread{0};
 
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
@@ -37,16 +43,25 @@ struct Disposition {
   enum Kind { recorded, stop, fatal, ignored } kind;
 };
 
+// Every signal that can be caught and whose default action ends the
+// process is here: HUP, TERM and INT end the run through the main flow's
+// waits; every other one is fatal. The real-time signals, fatal too, are
+// added when the handlers are installed (their numbers are known only then).
 constexpr Disposition dispositions[] = {
     {SIGHUP, Disposition::recorded},   {SIGTERM, Disposition::recorded}, {SIGINT, Disposition::recorded},
     {SIGWINCH, Disposition::recorded}, {SIGCONT, Disposition::recorded}, {SIGTSTP, Disposition::stop},
     {SIGPIPE, Disposition::ignored},   {SIGXFSZ, Disposition::ignored},  {SIGSEGV, Disposition::fatal},
     {SIGBUS, Disposition::fatal},      {SIGFPE, Disposition::fatal},     {SIGILL, Disposition::fatal},
-    {SIGABRT, Disposition::fatal},     {SIGQUIT, Disposition::fatal},
+    {SIGABRT, Disposition::fatal},     {SIGQUIT, Disposition::fatal},    {SIGTRAP, Disposition::fatal},
+    {SIGSYS, Disposition::fatal},      {SIGUSR1, Disposition::fatal},    {SIGUSR2, Disposition::fatal},
+    {SIGALRM, Disposition::fatal},     {SIGVTALRM, Disposition::fatal},  {SIGPROF, Disposition::fatal},
+    {SIGXCPU, Disposition::fatal},     {SIGPWR, Disposition::fatal},     {SIGSTKFLT, Disposition::fatal},
+    {SIGIO, Disposition::fatal},  // SIGPOLL is the same signal
 };
-constexpr std::size_t disposition_count = sizeof dispositions / sizeof dispositions[0];
 
-struct sigaction previous[disposition_count];
+// What each signal had before the hub, by number.
+struct sigaction previous[NSIG];
+bool installed[NSIG];
 stack_t previous_stack{};
 // Room for the fatal handlers when the fault is a stack overflow.
 alignas(16) char fault_stack[64 * 1024];
@@ -115,9 +130,23 @@ void on_stop_signal(int) {
   errno = saved_errno;
 }
 
-// SA_RESETHAND has put the default action back; SA_NODEFER lets the raise
-// take it at once.
+pid_t this_thread() noexcept { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+
+// Every other thread blocks the asynchronous signals, so only a fault (or
+// abort) of its own runs this on a worker. The undo must not race the main
+// flow's writes: the worker hands the signal to the main thread, whose
+// handler undoes, restores and dies, and waits for that end. With no main
+// thread left to take it, the worker does it itself.
 void on_fatal_signal(int signo) {
+  const pid_t main = main_thread.load();
+  if (main != 0 && this_thread() != main && ::syscall(SYS_tgkill, ::getpid(), main, signo) == 0) {
+    sigset_t none_through;
+    sigfillset(&none_through);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): this thread only waits here for the process to end
+    for (;;) sigsuspend(&none_through);
+  }
+  // The default action back; SA_NODEFER lets the raise take it at once.
+  (void)signal(signo, SIG_DFL);
   // One system call: no tone is left on while the rest is done.
   speaker_record::silence_from_handler();
   crash_undo::apply_from_handler();  // a burst of file writes cut short is undone first
@@ -139,11 +168,16 @@ struct sigaction action_for(Disposition::Kind kind) {
       break;
     case Disposition::fatal:
       sa.sa_handler = on_fatal_signal;
-      sa.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+      sa.sa_flags = SA_NODEFER | SA_ONSTACK;
       break;
     case Disposition::ignored: sa.sa_handler = SIG_IGN; break;
   }
   return sa;
+}
+
+void install(int signo, Disposition::Kind kind) {
+  const struct sigaction sa = action_for(kind);
+  installed[signo] = sigaction(signo, &sa, &previous[signo]) == 0;
 }
 
 }  // namespace
@@ -164,19 +198,22 @@ SignalHub::SignalHub() {
   interrupt.store(false);
   redraw.store(false);
   wake_write_fd.store(write_fd_);
+  main_thread.store(this_thread());
 
   stack_t stack{};
   stack.ss_sp = fault_stack;
   stack.ss_size = sizeof fault_stack;
   sigaltstack(&stack, &previous_stack);
-  for (std::size_t i = 0; i < disposition_count; ++i) {
-    const struct sigaction sa = action_for(dispositions[i].kind);
-    sigaction(dispositions[i].signo, &sa, &previous[i]);
-  }
+  for (const Disposition& d : dispositions) install(d.signo, d.kind);
+  for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) install(signo, Disposition::fatal);
 }
 
 SignalHub::~SignalHub() {
-  for (std::size_t i = 0; i < disposition_count; ++i) sigaction(dispositions[i].signo, &previous[i], nullptr);
+  for (int signo = 1; signo < NSIG; ++signo) {
+    if (installed[signo]) sigaction(signo, &previous[signo], nullptr);
+    installed[signo] = false;
+  }
+  main_thread.store(0);
   sigaltstack(&previous_stack, nullptr);
   wake_write_fd.store(-1);
   close(read_fd_);

@@ -2,7 +2,10 @@
 // record what came and wake the main flow through a pipe that every wait
 // watches; the main flow acts at that wait. Two exceptions act at once:
 // SIGTSTP gives the terminal back and stops (SIGCONT takes it again), and a
-// fatal signal gives the terminal back before the default action.
+// fatal signal undoes a burst of file writes and gives the terminal back
+// before the default action. Only the main thread (the hub's) handles
+// asynchronous signals: every other thread starts with them blocked
+// (worker_thread.hpp), and a fault on such a thread is handed to it.
 //
 // Handlers are installed with SA_RESTART: a read or write that a signal
 // interrupts just goes on, and no caller has to expect EINTR from them. The
@@ -19,10 +22,14 @@ namespace tvg {
 // that the audio thread writes.
 class SignalHub final : public WaitPort {
  public:
-  // Installs the handlers: SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGTSTP,
-  // SIGCONT recorded; SIGPIPE, SIGXFSZ ignored; SIGSEGV, SIGBUS, SIGFPE,
-  // SIGILL, SIGABRT, SIGQUIT restore the terminal and then take their default
-  // action. One hub at a time; the destructor puts back what it found.
+  // Installs the handlers on the calling thread's behalf (the main thread):
+  // SIGHUP, SIGTERM, SIGINT, SIGWINCH, SIGTSTP, SIGCONT recorded; SIGPIPE,
+  // SIGXFSZ ignored; every other catchable signal whose default action ends
+  // the process (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP,
+  // SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,
+  // SIGSTKFLT, SIGIO and the real-time signals) undoes a burst in progress,
+  // restores the terminal and then takes its default action. One hub at a
+  // time; the destructor puts back what it found.
   // Throws std::system_error when the wake pipe or event cannot be made.
   SignalHub();
   ~SignalHub() override;

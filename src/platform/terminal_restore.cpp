@@ -1,6 +1,10 @@
 // The process-wide restore record that signal handlers read: plain fixed-size
-// data, written by the main flow with every signal blocked. The terminal
-// (terminal.cpp) fills it; the handlers (signals.cpp) use it.
+// data, written by the main flow with every signal blocked, and published
+// with release ordering: armed as a whole, the restore bytes replaced by
+// filling a second copy and switching to it. The handlers run on the main
+// thread (workers block signals and hand their faults to it), and read
+// what was published with acquire ordering. The terminal (terminal.cpp)
+// fills it; the handlers (signals.cpp) use it.
 #include "platform/terminal_restore.hpp"
 
 #include <unistd.h>
@@ -27,12 +31,14 @@ struct Record {
   int output_fd = -1;
   termios found{};
   termios raw{};
-  Bytes give_back;
+  // Two copies; the one in use is give_back_in_use.
+  Bytes give_back[2];
   Bytes take_back;
 };
 
 Record record;
 std::atomic<bool> record_armed{false};
+std::atomic<int> give_back_in_use{0};
 
 // Blocks every signal for the scope, so that a handler never sees a record
 // half written.
@@ -76,14 +82,17 @@ void arm(int termios_fd, int output_fd, const termios& found, const termios& raw
   record.output_fd = output_fd;
   record.found = found;
   record.raw = raw;
-  copy_bytes(record.give_back, bytes);
+  const int in_use = give_back_in_use.load(std::memory_order_relaxed);
+  copy_bytes(record.give_back[in_use], bytes);
   copy_bytes(record.take_back, start);
-  record_armed.store(true);
+  record_armed.store(true, std::memory_order_release);
 }
 
 void set_bytes(std::string_view bytes) {
   SignalsBlocked blocked;
-  copy_bytes(record.give_back, bytes);
+  const int next = 1 - give_back_in_use.load(std::memory_order_relaxed);
+  copy_bytes(record.give_back[next], bytes);
+  give_back_in_use.store(next, std::memory_order_release);
 }
 
 void disarm() {
@@ -94,15 +103,16 @@ void disarm() {
 bool armed() { return record_armed.load(); }
 
 void give_back_from_handler(bool flush) noexcept {
-  if (!record_armed.load()) return;
+  if (!record_armed.load(std::memory_order_acquire)) return;
   const int saved_errno = errno;
-  write_all(record.output_fd, record.give_back.data, record.give_back.length);
+  const Bytes& bytes = record.give_back[give_back_in_use.load(std::memory_order_acquire)];
+  write_all(record.output_fd, bytes.data, bytes.length);
   tcsetattr(record.termios_fd, flush ? TCSAFLUSH : TCSADRAIN, &record.found);
   errno = saved_errno;
 }
 
 void take_back_from_handler() noexcept {
-  if (!record_armed.load()) return;
+  if (!record_armed.load(std::memory_order_acquire)) return;
   const int saved_errno = errno;
   tcsetattr(record.termios_fd, TCSADRAIN, &record.raw);
   write_all(record.output_fd, record.take_back.data, record.take_back.length);

@@ -14,8 +14,9 @@ namespace tvg::terminal_restore {
 // terminal is given back, `start` when it is taken again.
 void arm(int termios_fd, int output_fd, const termios& found, const termios& raw, std::string_view bytes,
          std::string_view start);
-// Replaces the restore bytes (the cursor shape became known). Signals are
-// blocked meanwhile, so a handler sees the old bytes or the new ones.
+// Replaces the restore bytes (the cursor shape became known). They are
+// written to a second copy with signals blocked, then published, so a
+// handler sees the old bytes or the new ones, whole.
 void set_bytes(std::string_view bytes);
 // Forgets the record: the terminal has been given back for good.
 void disarm();

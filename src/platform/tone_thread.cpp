@@ -7,11 +7,13 @@
 
 #include <ctime>
 
+#include "platform/worker_thread.hpp"
+
 namespace tvg {
 
 ToneThread::ToneThread(TickEngine& engine, ToneDevice& device, ToneDevice& takeover)
     : engine_(engine), loop_(engine, device, takeover) {
-  thread_ = std::thread([this] { run(); });
+  thread_ = start_worker_thread([this] { run(); });
   // Only this thread starts playback or asks for a stop, so the audio thread
   // cannot miss a wake from before this.
   engine_.queue().attach_consumer(*this);
@@ -43,9 +45,9 @@ void ToneThread::sleep_until(std::uint64_t deadline_ns) {
   pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {timer_.fd(), POLLIN, 0}};
   const bool timed = deadline_ns != kNoDeadline;
   if (timed) timer_.arm_at(deadline_ns);
-  // A signal handled on this thread (EINTR) only ends the sleep early. An
-  // expiry left from a sleep cut short is cleared when the timer is armed
-  // again, and unseen meanwhile.
+  // No signal is handled on this thread (it blocks them), so the poll ends
+  // only for the wake or the timer. An expiry left from a sleep cut short is
+  // cleared when the timer is armed again, and unseen meanwhile.
   if (poll(fds, timed ? 2 : 1, -1) > 0 && fds[0].revents != 0) wake_.drain();
 }
 

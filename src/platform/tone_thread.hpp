@@ -2,6 +2,10 @@
 // output's loop (tune/tone_loop) over its device, and while no tune plays it
 // writes nothing and sleeps until the main flow starts a playback or asks
 // for a stop. Each output holds one, declared after its device and engine.
+// The thread blocks the asynchronous signals (worker_thread.hpp), and no
+// call it makes waits without bound: a device's calls that a sound server
+// may leave unanswered go through a deadline thread (audio_alsa), so a stop
+// or the end is carried out within a bounded time.
 #pragma once
 
 #include <atomic>

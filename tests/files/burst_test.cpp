@@ -24,6 +24,7 @@
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
 #include "platform/signals.hpp"
+#include "platform/worker_thread.hpp"
 #include "support/file_locks.hpp"
 #include "support/temp_dir.hpp"
 
@@ -152,7 +153,7 @@ TEST(Burst, AFailedCommitUndoesTheBurst) {
       {"disk full at the sync", {Call::sync, ENOSPC}, 61, false},
       {"write fault at the sync", {Call::sync, EIO}, 25, true},
       {"disk full at the last write-out", {Call::write, ENOSPC, 2}, 61, false},
-      {"no lock to be had", {Call::lock, ENOLCK}, 70, true, 98},
+      {"no lock to be had", {Call::lock, ENOLCK}, 75, true, 98},
   };
   const std::string before = padded_earlier();
   for (const auto& c : cases) {
@@ -217,7 +218,9 @@ struct CrashCase {
 
 // In a child with the real handlers: a fatal signal at the burst's last
 // write-out (the file already holds its earlier ones) leaves the file as it
-// was at the open; one after the commit leaves the record.
+// was at the open; one after the commit leaves the record. Every catchable
+// signal whose default action ends the process but HUP, TERM and INT (which
+// end the run through its waits); the faults also on a worker thread.
 TEST(CrashInBurst, AFatalSignalUndoesTheBurstAndOneAfterTheCommitKeepsIt) {
   const CrashCase files[] = {
       {std::nullopt, 598},
@@ -225,12 +228,22 @@ TEST(CrashInBurst, AFatalSignalUndoesTheBurstAndOneAfterTheCommitKeepsIt) {
       {padded_earlier(), 598},
       {padded_earlier(), 98},  // one write-out only, over the end marks
   };
-  for (int signo : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGQUIT}) {
+  const std::pair<int, bool> deaths[] = {
+      {SIGSEGV, false},   {SIGBUS, false},    {SIGABRT, false},  {SIGFPE, false},       {SIGILL, false},
+      {SIGQUIT, false},   {SIGTRAP, false},   {SIGSYS, false},   {SIGUSR1, false},      {SIGUSR2, false},
+      {SIGALRM, false},   {SIGVTALRM, false}, {SIGPROF, false},  {SIGXCPU, false},      {SIGPWR, false},
+      {SIGSTKFLT, false}, {SIGIO, false},     {SIGRTMIN, false}, {SIGRTMIN + 3, false}, {SIGRTMAX, false},
+      {SIGSEGV, true},    {SIGBUS, true},     {SIGILL, true},    {SIGFPE, true},
+  };
+  for (const auto& death : deaths) {
+    const int signo = death.first;
+    const bool on_worker = death.second;
     for (const auto& file : files) {
       for (bool after_commit : {false, true}) {
         SCOPED_TRACE(::testing::Message()
-                     << "signal " << signo << ", file of " << file.before.value_or("").size()
-                     << " bytes, line of " << file.line_length << (after_commit ? ", after the commit" : ""));
+                     << "signal " << signo << (on_worker ? " on a worker" : "") << ", file of "
+                     << file.before.value_or("").size() << " bytes, line of " << file.line_length
+                     << (after_commit ? ", after the commit" : ""));
         TempDir dir;
         if (const std::optional<std::string>& before = file.before) write_file(dir / "TVG.APP", *before);
         const int last_write = file.line_length + 2 > 512 ? 2 : 1;
@@ -240,13 +253,17 @@ TEST(CrashInBurst, AFatalSignalUndoesTheBurstAndOneAfterTheCommitKeepsIt) {
           PosixFileSystem real(dir.path(), &signals);
           std::vector<test::Injection> injections;
           if (!after_commit)
-            injections.push_back(
-                {.call = Call::write, .error = 0, .occurrence = last_write, .signal = signo});
+            injections.push_back({.call = Call::write,
+                                  .error = 0,
+                                  .occurrence = last_write,
+                                  .signal = signo,
+                                  .on_worker = on_worker});
           FailingFileSystem file_system(real, injections);
           FileChannels channels(file_system);
           channels.open_for_append("TVG.APP", 1, -1);
           channels.print_line_to(1, std::string(file.line_length, 'n'));
           channels.commit(1);
+          if (after_commit && on_worker) start_worker_thread([signo] { (void)std::raise(signo); }).join();
           if (after_commit) (void)std::raise(signo);
           return 0;
         });

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/forwarding_file_system.hpp"
+#include "platform/worker_thread.hpp"
 
 namespace tvg::test {
 
@@ -19,6 +20,7 @@ enum class Call {
   open_write_only,
   create,
   stat,
+  stat_path,
   read,
   write,
   seek,
@@ -37,7 +39,8 @@ struct Injection {
   int error;  // an errno value, kNotRegularFile, or kShortWrite for a write
   int occurrence = 1;
   bool write_stores_half = true;
-  int signal = 0;  // not 0: the call succeeds, then this signal is raised
+  int signal = 0;          // not 0: the call succeeds, then this signal is raised
+  bool on_worker = false;  // raised on a worker thread while this one waits for it
 };
 
 class FailingFileSystem final : public ForwardingFileSystem {
@@ -61,13 +64,17 @@ class FailingFileSystem final : public ForwardingFileSystem {
     if (const auto* injected = next(Call::stat)) return {.value = {}, .error = injected->error};
     return inner().stat(handle);
   }
+  HostResult<FileInfo> stat_path(std::string_view path) override {
+    if (const auto* injected = next(Call::stat_path)) return {.value = {}, .error = injected->error};
+    return inner().stat_path(path);
+  }
   HostResult<std::size_t> read(FileHandle handle, std::span<char> into) override {
     if (const auto* injected = next(Call::read)) return {.value = 0, .error = injected->error};
     return inner().read(handle, into);
   }
   HostResult<std::size_t> write(FileHandle handle, std::span<const char> bytes) override {
     if (const auto* injected = next(Call::write)) {
-      if (injected->signal != 0) return crash_after(inner().write(handle, bytes), injected->signal);
+      if (injected->signal != 0) return crash_after(inner().write(handle, bytes), *injected);
       if (!injected->write_stores_half) return {.value = 0, .error = injected->error};
       auto stored = inner().write(handle, bytes.first(bytes.size() / 2));
       return {.value = stored.value, .error = injected->error};
@@ -102,8 +109,13 @@ class FailingFileSystem final : public ForwardingFileSystem {
 
  private:
   template <typename Result>
-  static Result crash_after(Result result, int signal) {
-    (void)std::raise(signal);  // the handler ends the process; a test that survives fails on its own
+  static Result crash_after(Result result, const Injection& injection) {
+    // The handler ends the process; a test that survives fails on its own.
+    if (injection.on_worker) {
+      start_worker_thread([signo = injection.signal] { (void)std::raise(signo); }).join();
+    } else {
+      (void)std::raise(injection.signal);
+    }
     return result;
   }
 

@@ -118,7 +118,7 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
       {"write fault at a write-out", true, {{Call::write, EIO}}, Stage::output, 25, true},
       {"lock conflict at a write-out", true, {{Call::write, EAGAIN}}, Stage::output, 70, true},
       {"write-out fails", true, {{Call::write, EINVAL}}, Stage::output, 75, true},
-      {"no lock to be had", true, {{Call::lock, ENOLCK}}, Stage::output, 70, true},
+      {"no lock to be had", true, {{Call::lock, ENOLCK}}, Stage::output, 75, true},
       {"lock refused", true, {{Call::lock, EBADF}}, Stage::output, 75, true},
       {"stat under the lock fails", true, {{Call::stat, EIO, 2}}, Stage::output, 57, true},
       {"unreadable medium under the lock", true, {{Call::read, EIO, 2}}, Stage::output, 72, true},

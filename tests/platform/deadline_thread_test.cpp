@@ -1,6 +1,7 @@
 // The deadline thread on real threads: a call that answers gives its result;
-// one that does not is left behind after its deadline, and neither the
-// caller nor the end waits for it.
+// one that does not is left behind after its deadline (a shorter one once
+// the caller is in a hurry), and neither the caller nor the end waits for
+// it; a parting call runs once the thread is free, waited for by nobody.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -69,6 +70,65 @@ TEST(DeadlineThread, ACallPastItsDeadlineIsLeftBehindAndNothingMoreRuns) {
   blocker->release();
   for (int i = 0; i < 500 && !returned->load(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(returned->load());
+}
+
+TEST(DeadlineThread, AHurriedCallerWaitsOnlyTheShorterDeadline) {
+  auto blocker = std::make_shared<Blocker>();
+  std::atomic<bool> hurry{false};
+  DeadlineThread thread;
+  const int read_fd = blocker->fds[0];
+  const auto start = std::chrono::steady_clock::now();
+  std::thread asker([&hurry] {
+    std::this_thread::sleep_for(30ms);
+    hurry.store(true);
+  });
+  const auto result = thread.run(
+      [read_fd, blocker] {  // the pipe stays open while the call may use it
+        char byte = 0;
+        return static_cast<int>(read(read_fd, &byte, 1));
+      },
+      10s, [&hurry] { return hurry.load(); }, 100ms);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  asker.join();
+  EXPECT_EQ(result, std::nullopt);
+  EXPECT_TRUE(thread.stuck());
+  EXPECT_GE(waited, 100ms);
+  EXPECT_LT(waited, 2s) << "the hurry was not heeded";
+  blocker->release();
+}
+
+TEST(DeadlineThread, APartingCallRunsOnceTheThreadIsFreeAndEndsIt) {
+  for (bool stuck_first : {false, true}) {
+    SCOPED_TRACE(stuck_first ? "after a stuck call" : "on an idle thread");
+    auto blocker = std::make_shared<Blocker>();
+    auto parted = std::make_shared<std::atomic<int>>(0);
+    {
+      DeadlineThread thread;
+      const int read_fd = blocker->fds[0];
+      if (stuck_first) {
+        EXPECT_EQ(thread.run(
+                      [read_fd, blocker] {  // the pipe stays open while the call may use it
+                        char byte = 0;
+                        return static_cast<int>(read(read_fd, &byte, 1));
+                      },
+                      20ms),
+                  std::nullopt);
+      }
+      thread.leave_with([parted] { return parted->fetch_add(1) + 1; });
+      thread.leave_with([parted] { return parted->fetch_add(10); });  // only the first counts
+      bool ran = false;
+      EXPECT_EQ(thread.run([&ran] { return ran = true, 0; }, 1s), std::nullopt)
+          << "nothing after the parting";
+      EXPECT_FALSE(ran);
+    }  // the end does not wait for it
+    if (stuck_first) {
+      std::this_thread::sleep_for(20ms);
+      EXPECT_EQ(parted->load(), 0) << "the stuck call has not returned";
+      blocker->release();
+    }
+    for (int i = 0; i < 500 && parted->load() == 0; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(parted->load(), 1);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/errors.hpp"
 #include "platform/pty_support.hpp"
@@ -153,11 +154,32 @@ TEST(SignalHub, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(exit_status_of(child), 0) << "2: not raw again or no redraw asked for";
 }
 
+struct Death {
+  std::string how;  // the helper's arguments
+  int signo;
+};
+
+// Every catchable signal whose default action ends the process, but the
+// three that end the run through its waits (HUP, TERM, INT).
+std::vector<Death> deaths() {
+  std::vector<Death> all = {{"segv", SIGSEGV},
+                            {"abort", SIGABRT},
+                            {"fpe", SIGFPE},
+                            {"worker-segv", SIGSEGV},
+                            {"worker-abort", SIGABRT}};
+  for (int signo : {SIGQUIT, SIGILL, SIGBUS, SIGTRAP, SIGSYS, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                    SIGXCPU, SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 7, SIGRTMAX}) {
+    all.push_back({"signal " + std::to_string(signo), signo});
+  }
+  return all;
+}
+
 // The test-only program sets the terminal up on its standard descriptors,
-// reads one key, and crashes in the way it is told.
+// reads one key, and dies in the way it is told: a fault on the main thread
+// or on a worker, or a signal sent to the process while a worker runs.
 TEST(SignalHub, FatalSignalGivesTheTerminalBackFirst) {
-  for (const auto& [how, signo] :
-       {std::pair{"segv", SIGSEGV}, std::pair{"abort", SIGABRT}, std::pair{"fpe", SIGFPE}}) {
+  for (const auto& [how, signo] : deaths()) {
+    SCOPED_TRACE(how);
     Pty pty;
     const termios before = testing::distinctive_cooked(pty.slave);
     const pid_t child = fork();
@@ -170,7 +192,13 @@ TEST(SignalHub, FatalSignalGivesTheTerminalBackFirst) {
       setenv("TERM", "xterm-256color", 1);
       unsetenv("NO_COLOR");  // NOLINT(concurrency-mt-unsafe): as above
       const std::string helper = std::string(TVG_TEST_HELPERS) + "/helpers/tvg_crash_helper";
-      execl(helper.c_str(), helper.c_str(), how, static_cast<char*>(nullptr));
+      const std::string action = how.substr(0, how.find(' '));
+      const std::string number = how.find(' ') == std::string::npos ? "" : how.substr(how.find(' ') + 1);
+      if (number.empty()) {
+        execl(helper.c_str(), helper.c_str(), action.c_str(), static_cast<char*>(nullptr));
+      } else {
+        execl(helper.c_str(), helper.c_str(), action.c_str(), number.c_str(), static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     const TerminalProfile profile = terminal_profile("xterm-256color", false);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/monitor_recording.hpp"
@@ -34,16 +35,17 @@ inline constexpr std::uint64_t kFirstSoundingTick =
 // The heard tick at which a server is taken away mid-tune: the E-flat sounds.
 inline constexpr std::uint64_t kLossTick = 900;
 
-inline std::unique_ptr<PtySession> start_with_sound_server(const std::string& binary,
-                                                           const PrivateSoundServer& server,
-                                                           const TempDir& dir,
-                                                           const std::vector<std::string>& options = {}) {
+inline std::unique_ptr<PtySession> start_with_sound_server(
+    const std::string& binary, const PrivateSoundServer& server, const TempDir& dir,
+    const std::vector<std::string>& options = {},
+    const std::vector<std::pair<std::string, std::string>>& more_env = {}) {
   PtyOptions pty;
   pty.program.argv = {binary};
   pty.program.argv.insert(pty.program.argv.end(), options.begin(), options.end());
   pty.program.cwd = dir.path();
   pty.program.env = server.client_environment();
   pty.program.env.emplace_back("ALSA_CONFIG_PATH", server.alsa_config().string());
+  pty.program.env.insert(pty.program.env.end(), more_env.begin(), more_env.end());
   // A program built with ThreadSanitizer runs libpulse's threads, whose own
   // synchronisation the sanitizer cannot see: its reports there are noise.
   // So is libX11's at the exit, when an open the program gave up is still
@@ -51,8 +53,9 @@ inline std::unique_ptr<PtySession> start_with_sound_server(const std::string& bi
   write_file(dir / "libpulse.tsan", "race:libpulse\nrace:libX11\n");
   // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
   const char* tsan = std::getenv("TSAN_OPTIONS");
-  pty.program.env.emplace_back(
-      "TSAN_OPTIONS", std::string(tsan ? tsan : "") + " suppressions=" + (dir / "libpulse.tsan").string());
+  // No sleep before the exit either: the tests time the end.
+  pty.program.env.emplace_back("TSAN_OPTIONS", std::string(tsan ? tsan : "") + " suppressions=" +
+                                                   (dir / "libpulse.tsan").string() + " atexit_sleep_ms=0");
   return std::make_unique<PtySession>(pty);
 }
 

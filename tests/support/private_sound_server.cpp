@@ -146,6 +146,10 @@ void PrivateSoundServer::freeze() {
   if (pid_ >= 0) kill(pid_, SIGSTOP);
 }
 
+void PrivateSoundServer::thaw() {
+  if (pid_ >= 0) kill(pid_, SIGCONT);
+}
+
 bool PrivateSoundServer::has_client(const std::string& binary) const {
   const ToolRun clients = run_client_tool(*this, {"pactl", "list", "clients"});
   return clients.out.find("application.process.binary = \"" + binary + "\"") != std::string::npos;

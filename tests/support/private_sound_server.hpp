@@ -39,6 +39,9 @@ class PrivateSoundServer {
   void kill_now();
   // SIGSTOP: the server answers nothing from then on.
   void freeze();
+  // SIGCONT: a frozen server goes on where it stopped.
+  void thaw();
+  pid_t pid() const { return pid_; }
 
   // The server lists a client whose process binary is `binary`.
   bool has_client(const std::string& binary) const;

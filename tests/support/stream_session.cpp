@@ -67,6 +67,11 @@ void StreamSession::send(std::string_view bytes) {
   }
 }
 
+void StreamSession::close_input() {
+  if (in_ >= 0) close(in_);
+  in_ = -1;
+}
+
 void StreamSession::pump(int timeout_ms) {
   pollfd fds[2];
   nfds_t n = 0;

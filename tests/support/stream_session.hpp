@@ -22,6 +22,8 @@ class StreamSession {
   StreamSession& operator=(const StreamSession&) = delete;
 
   void send(std::string_view bytes);
+  // Closes the program's standard input: its input ends.
+  void close_input();
   // Reads standard output until it holds `text` or the deadline passes.
   bool wait_for_output(std::string_view text, Duration deadline = kDefaultDeadline);
   // Everything read from standard output so far.

@@ -1,0 +1,22 @@
+// The one way the program starts a thread of its own: the thread begins with
+// every asynchronous signal blocked, so that a signal sent to the process is
+// always handled by the main thread (signals.hpp). Threads that libraries
+// start from such a thread inherit the mask.
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <thread>
+
+namespace tvg {
+
+// Every signal but the faults a thread makes itself (SIGSEGV, SIGBUS,
+// SIGFPE, SIGILL, SIGTRAP, SIGSYS), which stay with the thread that makes
+// them: blocked, they would end the process without a handler.
+sigset_t asynchronous_signals();
+
+// Starts `body` on a new thread with asynchronous_signals() blocked; the
+// caller's own mask is as before. Throws what std::thread throws.
+std::thread start_worker_thread(std::function<void()> body);
+
+}  // namespace tvg
