@@ -5,7 +5,6 @@
 #include "platform/export_files.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/retry_on_interrupt.hpp"
+#include "platform/write_all.hpp"
+
 namespace tvg {
 namespace {
 
@@ -23,31 +25,6 @@ constexpr std::size_t kReadSize = std::size_t{1} << 18;
 constexpr std::size_t kOutputSize = std::size_t{1} << 16;  // written once this much has collected
 constexpr std::uint64_t kSearchLength = 128;               // how far back the append search looks
 constexpr char kEndOfText = 0x1A;
-
-template <typename Call>
-auto retry_on_interrupt(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
-
-// Writes every byte; returns 0 or the errno of the failure.
-int write_fully(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd p{fd, POLLOUT, 0};
-      (void)::poll(&p, 1, -1);  // a failure shows at the next write
-    } else if (errno != EINTR) {
-      return errno;
-    }
-  }
-  return 0;
-}
 
 std::string describe_errno(int error) { return std::generic_category().message(error); }  // strerror's text
 
@@ -65,7 +42,7 @@ class Output {
     if (bytes_.size() >= kOutputSize) flush();
   }
   void flush() {
-    if (error_ == 0) error_ = write_fully(fd_, bytes_);
+    if (error_ == 0) error_ = write_all(fd_, bytes_);
     bytes_.clear();
   }
 
@@ -85,7 +62,7 @@ class Reports {
     output_.flush();
     std::string line = "tvg: ";
     line.append(name).append(": ").append(what).append("\n");
-    (void)write_fully(fd_, line);
+    (void)write_all(fd_, line);
   }
 
  private:

@@ -17,20 +17,12 @@
 
 #include "platform/crash_undo.hpp"
 #include "platform/lock_wait.hpp"
+#include "platform/retry_on_interrupt.hpp"
 
 namespace tvg {
 namespace {
 
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
-template <typename Call>
-auto retry_on_interrupt(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result == -1 && errno == EINTR);
-  return result;
-}
 
 FileInfo info_of(const struct stat& status) {
   return {.regular = S_ISREG(status.st_mode),

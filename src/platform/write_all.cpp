@@ -1,4 +1,5 @@
-// The write loop shared by the terminal sink and the standard output stream.
+// The write loop shared by the terminal sink, the standard output stream and
+// the export's output.
 #include "platform/write_all.hpp"
 
 #include <poll.h>
@@ -9,7 +10,7 @@
 
 namespace tvg {
 
-void write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
@@ -21,12 +22,13 @@ void write_all(int fd, std::string_view bytes) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd p{fd, POLLOUT, 0};
-      if (poll(&p, 1, -1) < 0 && errno != EINTR) return;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return;
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) return errno;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return EPIPE;
     } else {
-      return;  // EPIPE (SIGPIPE is ignored), ENOSPC, EIO
+      return n < 0 ? errno : EIO;  // EPIPE (SIGPIPE is ignored), ENOSPC, EIO
     }
   }
+  return 0;
 }
 
 }  // namespace tvg

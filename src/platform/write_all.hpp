@@ -1,5 +1,5 @@
-// Writing a whole byte string to a descriptor, as the terminal and the
-// output stream both need.
+// Writing a whole byte string to a descriptor, as the terminal, the output
+// stream and the export need.
 #pragma once
 
 #include <string_view>
@@ -7,8 +7,9 @@
 namespace tvg {
 
 // Writes every byte, through interruptions and a descriptor someone made
-// non-blocking; stops quietly on a real failure (a vanished reader, a full
-// disk, a terminal that went away): the console's output never fails.
-void write_all(int fd, std::string_view bytes);
+// non-blocking; stops on a real failure (a vanished reader, a full disk, a
+// terminal that went away) and returns its errno, else 0. The console's
+// output ignores it: it never fails.
+int write_all(int fd, std::string_view bytes);
 
 }  // namespace tvg
