@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/application_texts.hpp"
+#include "process_counters.hpp"
 
 namespace {
 
@@ -81,26 +82,7 @@ std::string record_of(int n) {
   return record;
 }
 
-double cpu_seconds_of(pid_t pid) {
-  double total = 0;
-  const long ticks = sysconf(_SC_CLK_TCK);
-  std::error_code error;
-  for (const auto& task :
-       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
-    std::ifstream stat(task.path() / "stat");
-    const std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(content.substr(content.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0;
-    unsigned long stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stoul(field);
-      if (i == 15) stime = std::stoul(field);
-    }
-    total += static_cast<double>(utime + stime) / static_cast<double>(ticks);
-  }
-  return total;
-}
+double cpu_seconds_of(pid_t pid) { return tvg::bench::counters_of(pid).cpu_seconds; }
 
 long pss_kib_of(pid_t pid) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");

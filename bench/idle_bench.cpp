@@ -15,38 +15,12 @@
 #include <string>
 #include <thread>
 
+#include "process_counters.hpp"
+
 namespace {
 
-struct ThreadCounters {
-  double cpu_seconds = 0;
-  long switches = 0;
-};
-
-// utime + stime and voluntary + involuntary switches over every thread.
-ThreadCounters counters_of(pid_t pid) {
-  ThreadCounters total;
-  const long ticks = sysconf(_SC_CLK_TCK);
-  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-    std::ifstream stat(task.path() / "stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::istringstream fields(content.substr(content.rfind(')') + 2));
-    std::string field;
-    unsigned long utime = 0;
-    unsigned long stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stoul(field);
-      if (i == 15) stime = std::stoul(field);
-    }
-    total.cpu_seconds += static_cast<double>(utime + stime) / static_cast<double>(ticks);
-    std::ifstream status(task.path() / "status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.find("ctxt_switches:") != std::string::npos)
-        total.switches += std::stol(line.substr(line.find(':') + 1));
-    }
-  }
-  return total;
-}
+using tvg::bench::counters_of;
+using ThreadCounters = tvg::bench::ProcessCounters;
 
 bool read_until(int fd, const std::string& wanted, std::string& seen, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
