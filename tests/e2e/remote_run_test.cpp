@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "e2e/tvg_e2e.hpp"
+#include "support/sound_library_tsan.hpp"
 
 namespace tvg::test {
 namespace {
@@ -34,6 +35,8 @@ class RemoteRun : public TvgTest {
                  "trace=open,openat,connect", TVG_BINARY};
     spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
     spec.env.insert(spec.env.end(), env.begin(), env.end());
+    // Traced, a sanitized program's ALSA open can overrun its deadline.
+    spec.env.push_back(sound_library_tsan_options(dir_.path()));
     reserve_standard_descriptors();
     int ends[2] = {-1, -1};
     const int made =

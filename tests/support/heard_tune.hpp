@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "support/monitor_recording.hpp"
 #include "support/private_sound_server.hpp"
 #include "support/pty_session.hpp"
+#include "support/sound_library_tsan.hpp"
 #include "support/temp_dir.hpp"
 #include "tune/note_queue.hpp"
 #include "tune/startup_tune_fixture.hpp"
@@ -46,16 +46,7 @@ inline std::unique_ptr<PtySession> start_with_sound_server(
   pty.program.env = server.client_environment();
   pty.program.env.emplace_back("ALSA_CONFIG_PATH", server.alsa_config().string());
   pty.program.env.insert(pty.program.env.end(), more_env.begin(), more_env.end());
-  // A program built with ThreadSanitizer runs libpulse's threads, whose own
-  // synchronisation the sanitizer cannot see: its reports there are noise.
-  // So is libX11's at the exit, when an open the program gave up is still
-  // parked inside the library (a frozen server).
-  write_file(dir / "libpulse.tsan", "race:libpulse\nrace:libX11\n");
-  // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
-  const char* tsan = std::getenv("TSAN_OPTIONS");
-  // No sleep before the exit either: the tests time the end.
-  pty.program.env.emplace_back("TSAN_OPTIONS", std::string(tsan ? tsan : "") + " suppressions=" +
-                                                   (dir / "libpulse.tsan").string() + " atexit_sleep_ms=0");
+  pty.program.env.push_back(sound_library_tsan_options(dir.path()));
   return std::make_unique<PtySession>(pty);
 }
 
