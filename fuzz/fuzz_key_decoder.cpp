@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_decoder.hpp"
 #include "console/keys.hpp"
 #include "fuzz_check.hpp"
-#include "console/key_decoder.hpp"
 
 namespace {
 
@@ -104,8 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     held_for_whole.append(piece);
     pieces.decoder.feed(piece);
-    for (const char c : piece) {
-      bytes.decoder.feed(static_cast<std::uint8_t>(c));
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+      bytes.decoder.feed(piece.substr(i, 1));
       bytes.take_keys();
     }
     const bool silence = (header & 0x40) != 0 || (header & 0x80) != 0 || at >= size;

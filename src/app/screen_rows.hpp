@@ -1,7 +1,7 @@
 // A screen row as the flow's tables give it: leading blanks, then the text.
 #pragma once
 
-#include <span>
+#include <cstddef>
 #include <string>
 #include <string_view>
 

@@ -40,7 +40,8 @@ inline constexpr int kPathNotFound = 76;
 // The message of an error number, or "Unprintable error".
 std::string_view error_message(int number);
 
-// The normal end (`end_program`) and the break end (`break_program`).
+// The normal end (`end_program`) and the break end (the break key at a
+// line input).
 struct ProgramEnd {
   enum class Kind { normal, break_key };
   Kind kind;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "console/geometry.hpp"
@@ -29,13 +28,12 @@ class ConsoleScreen final : public Screen {
   // echo's screen when standard output is redirected and no terminal opens).
   // The terminal is left as it was until the model first shows something.
   ConsoleScreen(const ScreenOptions& options, TerminalSink* terminal, MusicGate& music);
-  ~ConsoleScreen() override;
   ConsoleScreen(const ConsoleScreen&) = delete;
   ConsoleScreen& operator=(const ConsoleScreen&) = delete;
 
   void clear_screen() override;
-  void print_text(std::string_view text) override;
-  void print_line(std::string_view text) override;
+  void print_text(std::string_view text) override { print(text, false); }
+  void print_line(std::string_view text) override { print(text, true); }
   void beep() override;
 
   void put_char(std::uint8_t byte) override;
@@ -43,12 +41,12 @@ class ConsoleScreen final : public Screen {
   void put_text(std::string_view text) override;
   void new_line() override;
   void cursor_back() override;
-  void set_cursor_shape(CursorShape shape) override;
+  void set_cursor_shape(CursorShape shape) override { frame_.cursor_shape = shape; }
   // Sends everything changed since the last present, in one write.
   void present() override;
 
-  void toggle_key_number_flag() override;
-  bool cursor_in_pending_wrap() const override;
+  void toggle_key_number_flag() override { key_numbers_ = !key_numbers_; }
+  bool cursor_in_pending_wrap() const override { return frame_.cursor_column == width() + 1; }
 
   // Draws the model again on a terminal of the given size (after a resize,
   // or when the terminal is taken back after a stop): all of it, or where
@@ -57,17 +55,31 @@ class ConsoleScreen final : public Screen {
   void redraw(int terminal_rows, int terminal_columns);
 
   // The model, for tests.
-  bool key_number_flag() const;
-  const Geometry& geometry() const;
-  int row() const;                               // 1..H
-  int column() const;                            // 1..W+1 (W+1 is the pending wrap)
-  std::uint8_t cell(int row, int column) const;  // CP437 byte at a cell, 1-based
-  CursorShape cursor_shape() const;
-  ViewWindow view_window() const;  // what the terminal shows of the console
+  bool key_number_flag() const { return key_numbers_; }
+  const Geometry& geometry() const { return frame_.geometry; }
+  int row() const { return frame_.cursor_row; }        // 1..H
+  int column() const { return frame_.cursor_column; }  // 1..W+1 (W+1 is the pending wrap)
+  std::uint8_t cell(int row, int column) const;        // CP437 byte at a cell, 1-based
+  CursorShape cursor_shape() const { return frame_.cursor_shape; }
+  ViewWindow view_window() const { return window_; }  // what the terminal shows of the console
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  int width() const { return frame_.geometry.width; }
+  int height() const { return frame_.geometry.height; }
+  int visible_column() const;  // the cursor's column, the pending wrap shown on the last
+  void blank_rows(int first, int last);
+  void scroll_window();
+  void print(std::string_view text, bool end_line);
+
+  TerminalSink* terminal_;
+  MusicGate& music_;
+  Frame frame_;
+  RenderOptions render_options_;
+  TerminalView view_;  // what the terminal shows now
+  ViewWindow window_;  // what the terminal shows of the console
+  int scrolled_ = 0;   // text-window scrolls since the last present
+  bool key_numbers_ = false;
+  bool drawn_ = false;  // the model has anything to show
 };
 
 }  // namespace tvg

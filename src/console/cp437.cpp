@@ -1,6 +1,6 @@
 // The code page 437 glyph table as literal data (256 code points, indexed by
-// byte) and its reverse, a sorted array built from it at compile time. The
-// renderer uses the forward map; the platform's key decoder the reverse one.
+// byte) and its reverse, a sorted array built from it at compile time, which
+// gives the byte a character typed on a UTF-8 terminal stands for.
 #include "console/cp437.hpp"
 
 #include <algorithm>

@@ -158,8 +158,8 @@ void DumbTerminalScreen::new_line() {
 void DumbTerminalScreen::put_char(std::uint8_t byte) {
   switch (byte) {
     case 0x07: beep(); break;
-    case 0x09: do { write_cell(kBlank);
-      } while (column_ % kTabStop != 0);
+    case 0x09:
+      for (const std::size_t stop = next_tab_stop(column_); column_ < stop;) write_cell(kBlank);
       break;
     // A line end; the cursor cannot go home, so 0B and 0C start a new line
     // too, which puts it in column 1 as they do.

@@ -1,6 +1,5 @@
-// The geometry rule: a pure function of the terminal's size. main.cpp asks
-// the terminal for its size and hands the result to the console screen,
-// which keeps it for the whole run.
+// The geometry rule: a pure function of the terminal's size, capped at the
+// standard console, and the size a screen model can hold.
 #include "console/geometry.hpp"
 
 #include <algorithm>

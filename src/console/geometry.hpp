@@ -2,6 +2,7 @@
 // from the terminal's size, read once at start.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 namespace tvg {
@@ -16,6 +17,12 @@ inline constexpr Geometry kStandardConsole{80, 25};
 
 // Tab stops, and the key numbers of the last row, every this many columns.
 inline constexpr int kTabStop = 8;
+
+// The first tab stop after the 0-based `column`: where a tab from it goes.
+constexpr std::size_t next_tab_stop(std::size_t column) {
+  constexpr auto stop = static_cast<std::size_t>(kTabStop);
+  return (column / stop + 1) * stop;
+}
 
 // The console's size for a terminal of `terminal_size` (nullopt: there is no
 // terminal to ask): the terminal's own size, capped at the standard console,

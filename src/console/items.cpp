@@ -1,8 +1,7 @@
 // Item parsing over a plain byte string: a cursor index walks the line; the
 // numeric reader collects up to 18 significant digits and a decimal exponent
-// and leaves the rounding to the C library's correctly rounded conversion.
-// The line editor produces the line; line_input decides what to do with a
-// line that does not match or an error raised here.
+// and leaves the rounding to the C library's correctly rounded conversion;
+// a line that does not match is reported, never repaired.
 #include "console/items.hpp"
 
 #include <algorithm>

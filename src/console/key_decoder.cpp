@@ -1,7 +1,7 @@
 // The key decoder: a transition table of {state, byte range, action, next
 // state} over the escape-sequence grammar of xterm-style terminals, rxvt and
-// the Linux console, plus the small tables that name the keys. It queues
-// keys only; the keyboard reads the descriptor and times the Esc silence.
+// the Linux console, plus the small tables that name the keys, and the
+// queue of keys (and answers to the terminal's queries) they make.
 #include "console/key_decoder.hpp"
 
 #include <algorithm>
@@ -176,8 +176,6 @@ KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(options) {}
 void KeyDecoder::feed(std::string_view bytes) {
   for (char c : bytes) step(static_cast<std::uint8_t>(c));
 }
-
-void KeyDecoder::feed(std::uint8_t byte) { step(byte); }
 
 std::optional<Key> KeyDecoder::take_key() {
   if (keys_.empty()) return std::nullopt;

@@ -40,7 +40,6 @@ class KeyDecoder {
   explicit KeyDecoder(KeyDecoderOptions options = {});
 
   void feed(std::string_view bytes);
-  void feed(std::uint8_t byte);
 
   bool has_key() const { return !keys_.empty(); }
   std::optional<Key> take_key();

@@ -1,6 +1,7 @@
 // Keys as the line input sees them: a byte (character keys, Ctrl-letters,
 // Enter 0D, Backspace 08, Tab 09, Esc 1B) or a key without a character,
-// each with its modifiers. The platform's key decoder produces them.
+// each with its modifiers, as the key decoder makes them from the
+// terminal's bytes.
 #pragma once
 
 #include <cstdint>

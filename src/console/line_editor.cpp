@@ -2,7 +2,6 @@
 // the screen cursor stands on, insert mode and the typed batch. Keys become
 // actions through the tables below; the screen only moves relatively
 // (put_glyph forward, cursor_back), so scrolling during editing is harmless.
-// Splitting the finished line into items is items.cpp's job.
 #include "console/line_editor.hpp"
 
 #include <algorithm>
@@ -244,7 +243,7 @@ void LineEditor::act(EditAction action) {
       }
       break;
     case EditAction::toggle_insert: insert_ = !insert_; break;
-    case EditAction::tab: enter_characters(std::string(kTabStop - edit_ % kTabStop, ' ')); break;
+    case EditAction::tab: enter_characters(std::string(next_tab_stop(edit_) - edit_, ' ')); break;
     case EditAction::toggle_key_numbers: output_.toggle_key_number_flag(); break;
     case EditAction::beep: beep(); break;
     default:  // insert_off (already done), nothing

@@ -1,6 +1,6 @@
 // The input operation: prompt, one edited line, its items, and the
-// "Redo from start" loop. The line editor owns the keys and the echo;
-// items.cpp owns the conversion; the program's top reports what ends it.
+// "Redo from start" loop that asks again until the line matches; the break
+// key ends the program from here.
 #include "console/line_input.hpp"
 
 #include <new>

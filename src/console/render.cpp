@@ -3,8 +3,8 @@
 // shorter of "repaint the changed cells" and "erase the row, then paint", and
 // per frame the shorter of plain repainting, scrolling the text window first,
 // or erasing the whole display first. Nothing it sends changes a cell outside
-// the console's area. The screen decides what to show; the window rules say
-// which part of it a smaller terminal shows.
+// the console's area. The window rules at the end say which part of the
+// console a smaller terminal shows.
 #include "console/render.hpp"
 
 #include <algorithm>

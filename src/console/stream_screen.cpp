@@ -1,6 +1,6 @@
 // The screen of console stream mode: no cells, only the stream column,
-// counted as each byte goes out. console_screen.cpp keeps the cells of the
-// console; the platform's StdoutStream behind the sink ignores failed writes.
+// counted as each byte goes out, and each text with its line end written in
+// one piece.
 #include "console/stream_screen.hpp"
 
 #include "console/fit_rule.hpp"
@@ -19,7 +19,8 @@ void StreamScreen::append(std::string& out, std::uint8_t byte) {
       break;
     case 0x09:
       out += '\t';
-      column_ = static_cast<std::uint8_t>(((column_ + kTabStop - 1) & ~(kTabStop - 1)) + 1);
+      // column_ is 1-based and wraps at 256, so the 0-based column wraps too.
+      column_ = static_cast<std::uint8_t>(next_tab_stop(static_cast<std::uint8_t>(column_ - 1)) + 1);
       break;
     case 0x0B:
     case 0x0C:

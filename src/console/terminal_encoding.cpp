@@ -1,6 +1,5 @@
 // The built-in glyph tables (UTF-8 and raw CP437), made once from the CP437
-// glyph map, and the ASCII stand-ins as one literal row per 16 bytes. The
-// tables of other codesets are made by the platform (locale_codeset.cpp).
+// glyph map, and the ASCII stand-ins as one literal row per 16 bytes.
 #include "console/terminal_encoding.hpp"
 
 #include <string_view>

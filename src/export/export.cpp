@@ -1,5 +1,5 @@
 // The export formats as a table of names, and the choice of writer for
-// each; the writers are csv_writer.cpp and json_writer.cpp.
+// each.
 #include "export/export.hpp"
 
 #include <algorithm>

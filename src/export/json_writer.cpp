@@ -1,8 +1,8 @@
-// The object is nlohmann-json's ordered kind, so the keys keep the table's
-// order. It is made once with every key and only its values change from one
-// application to the next, which keeps the keys' and values' room. The
-// answers are UTF-8 already (the reader decoded them), so the dump cannot
-// meet an invalid sequence.
+// The JSON Lines writer over nlohmann-json's ordered object, so the keys
+// keep the table's order. The object is made once with every key and only
+// its values change from one application to the next, which keeps the keys'
+// and values' room. The answers are UTF-8 already (the reader decoded them),
+// so the dump cannot meet an invalid sequence.
 #include "export/json_writer.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,5 @@
 // The command line: one table of options and one of --sound's values, read
-// by a getopt_long-style scan and written out as the --help text. main()
-// writes the reply; platform/audio_output acts on the sound chosen.
+// by a getopt_long-style scan and written out as the --help text.
 #include "runtime/command_line.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The command line in GNU style: its options as a table, the parse into what
 // the program is to do, and the texts of --help, --version and a usage error.
-// Pure: main() writes the reply or starts the program with the sound chosen.
+// Pure: it returns the reply and writes nothing.
 #pragma once
 
 #include <chrono>

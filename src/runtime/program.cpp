@@ -1,7 +1,6 @@
 // The top of the program: what ends the flow, the one-line error report, the
 // break's "*Break*", the idle limit's line, the key wait and the end
-// sequence with its exit status.
-// Terminal restoration is the caller's (the platform's) last step.
+// sequence with its exit status; the terminal is restored after it returns.
 #include "runtime/program.hpp"
 
 #include <new>
@@ -12,7 +11,6 @@
 namespace tvg {
 
 void end_program() { throw ProgramEnd{ProgramEnd::Kind::normal}; }
-void break_program() { throw ProgramEnd{ProgramEnd::Kind::break_key}; }
 
 Program::Program(EndServices services) : services_(std::move(services)) {}
 

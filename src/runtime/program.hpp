@@ -31,7 +31,6 @@ struct StatementSite {
 };
 
 [[noreturn]] void end_program();
-[[noreturn]] void break_program();
 
 class Program {
  public:

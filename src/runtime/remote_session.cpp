@@ -1,6 +1,6 @@
 // The rule that keeps a remote session's tune off the host: --sound=auto
 // becomes the silent output there, so no sound library is opened for it.
-// Pure; platform/session_facts gathers the facts.
+// Pure: the facts come in as arguments.
 #include "runtime/remote_session.hpp"
 
 namespace tvg {

@@ -4,7 +4,10 @@
 // file holds then.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "app/flow_fixture.hpp"
 #include "app/flow_screens.hpp"
@@ -115,14 +118,25 @@ TEST_P(ApplicationEndedEarly, IsReportedAtItsQuestionAndLeavesTheAnswerFileAsItW
 
 std::vector<std::string> answers_x(std::size_t count) { return {count, std::string("x")}; }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ends, ApplicationEndedEarly,
-    testing::Values(EarlyEnd{"InputEndsAtTheFirstQuestion", {}, EarlyEnd::How::input_ends},
-                    EarlyEnd{"InputEndsAtCoder", answers_x(10), EarlyEnd::How::input_ends},
-                    EarlyEnd{"InputEndsAtTheLastQuestion", answers_x(18), EarlyEnd::How::input_ends},
-                    EarlyEnd{"BreakAtTheSecondQuestion", {"Zed"}, EarlyEnd::How::break_key},
-                    EarlyEnd{"BreakAtTheLastQuestion", answers_x(18), EarlyEnd::How::break_key}),
-    [](const testing::TestParamInfo<EarlyEnd>& param) { return std::string(param.param.name); });
+// Input ends at every question in turn; the break at the second and the last.
+std::vector<EarlyEnd> early_ends() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (std::size_t q = 1; q <= 19; ++q) all.push_back("InputEndsAtQuestion" + std::to_string(q));
+    return all;
+  }();
+  std::vector<EarlyEnd> ends;
+  for (std::size_t q = 0; q < 19; ++q)
+    ends.push_back({names[q].c_str(), answers_x(q), EarlyEnd::How::input_ends});
+  ends.push_back({"BreakAtTheSecondQuestion", {"Zed"}, EarlyEnd::How::break_key});
+  ends.push_back({"BreakAtTheLastQuestion", answers_x(18), EarlyEnd::How::break_key});
+  return ends;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ApplicationEndedEarly, testing::ValuesIn(early_ends()),
+                         [](const testing::TestParamInfo<EarlyEnd>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(ApplicationErrors, InputEndingAtEachPauseIsReportedAtItsPrompt) {
   struct Case {
@@ -181,22 +195,68 @@ TEST(ApplicationErrors, AnswerFileThatCannotBeOpenedIsReportedBeforeAnyQuestion)
   EXPECT_TRUE(same_events(run.events(), expected));
 }
 
-// The disk fills at the write-out that the 512-byte buffer needs in answer
-// line 2 (two 250-byte answers), or at the commit's sync: "Disk full" stands
-// there instead of "Complete.", and the file is put back as it was, on disk.
+// The answers that make the disk needed first at answer line `line`: the
+// 512-byte buffer takes the 513th byte there. The line's own answer is as
+// long as the cases make one, and the answers before it fill the buffer just
+// short of that (none at all where the line's answer alone is enough).
+std::vector<std::string> answers_filling_the_buffer_at(std::size_t line) {
+  constexpr std::size_t kBuffer = 512;
+  constexpr std::size_t kLongest = 250;  // long, and short of the full line
+  const auto lines_of = [](const std::vector<std::string>& answers) {
+    std::vector<std::string> lines;
+    const std::string record = answer_record(answers);
+    for (std::size_t at = 0, end = 0; (end = record.find("\r\n", at)) != std::string::npos; at = end + 2)
+      lines.push_back(record.substr(at, end - at + 2));
+    return lines;
+  };
+  // The field each line holds, found by marking one field at a time.
+  std::vector<int> field_of(lines_of(kAllEmpty).size(), -1);
+  for (std::size_t field = 0; field < kAllEmpty.size(); ++field) {
+    std::vector<std::string> marked = kAllEmpty;
+    marked[field] = "\x01";
+    const std::vector<std::string> lines = lines_of(marked);
+    for (std::size_t l = 0; l < lines.size(); ++l)
+      if (lines[l].find('\x01') != std::string::npos) field_of[l] = static_cast<int>(field);
+  }
+  std::vector<std::string> answers = kAllEmpty;
+  if (field_of[line] >= 0) answers[static_cast<std::size_t>(field_of[line])] = std::string(kLongest, 'x');
+  const auto bytes_to = [&](std::size_t end) {
+    std::size_t sum = 0;
+    const std::vector<std::string> lines = lines_of(answers);
+    for (std::size_t l = 0; l < end; ++l) sum += lines[l].size();
+    return sum;
+  };
+  const std::size_t with_line = bytes_to(line + 1);
+  std::size_t missing = with_line > kBuffer ? 0 : kBuffer + 1 - with_line;
+  for (std::size_t l = 0; l < line && missing > 0; ++l) {
+    if (field_of[l] < 0) continue;
+    const auto field = static_cast<std::size_t>(field_of[l]);
+    std::size_t more = std::min(missing, kLongest);
+    // A prompt and answer that end at the row's end leave the cursor past
+    // it, which the row log shows as one blank more: keep clear of that.
+    if ((screen_text::kQuestions[field].prompt.size() + 2 + more) % 80 == 0) --more;
+    answers[field] = std::string(more, 'x');
+    missing -= more;
+  }
+  EXPECT_EQ(missing, 0U) << "answer line " << line + 1 << " cannot be the first to need the disk";
+  EXPECT_LE(bytes_to(line), kBuffer);
+  EXPECT_GT(bytes_to(line + 1), kBuffer);
+  return answers;
+}
+
+// The disk fills at the write-out that the buffer needs at each answer line
+// (the first line alone never fills it), or at the commit's sync: "Disk
+// full" stands there instead of "Complete.", and the file is put back as it
+// was, on disk.
 TEST(ApplicationErrors, DiskFullIsReportedWhereTheDiskWasNeededAndUndone) {
   struct Case {
     Injection injection;
     std::vector<std::string> typed;
     Site site;
   };
-  std::vector<std::string> long_first_answers = kAllEmpty;
-  long_first_answers[0] = std::string(250, 'h');
-  long_first_answers[1] = std::string(250, 'r');
-  const std::vector<Case> cases{
-      {{Call::write, ENOSPC}, long_first_answers, answer_line_site(1)},
-      {{Call::sync, ENOSPC}, kAllEmpty, Site::commit_answer_file},
-  };
+  std::vector<Case> cases{{{Call::sync, ENOSPC}, kAllEmpty, Site::commit_answer_file}};
+  for (std::size_t line = 1; line < 23; ++line)
+    cases.push_back({{Call::write, ENOSPC}, answers_filling_the_buffer_at(line), answer_line_site(line)});
   for (const Case& c : cases) {
     FlowRun run({c.injection});
     write_file(run.dir.path() / "TVG.APP", kEarlier);
@@ -212,6 +272,22 @@ TEST(ApplicationErrors, DiskFullIsReportedWhereTheDiskWasNeededAndUndone) {
     EXPECT_EQ(run.files_seen.synced(), std::vector<std::string>{kEarlier});
     EXPECT_EQ(run.answer_file(), kEarlier);
   }
+}
+
+// The program's end after the closing prompt closes the answer file; a
+// close that fails is reported at the application's last statement.
+TEST(ApplicationErrors, CloseFailingAtTheEndIsReportedAtTheApplicationsEnd) {
+  FlowRun run({{Call::close, EIO}});
+  run.keys.lines(keys_up_to_the_questions()).lines(kAllEmpty).lines({""}).key_for_the_key_wait();
+  EXPECT_EQ(run.run(), 25);
+
+  Events expected = up_to_the_questions();
+  append(expected, question_screen(kAllEmpty, kTestSettings.founder_email));
+  append(expected, {"file synced", "Complete.", kClosingPrompt, "file closed", "",
+                    report("Device fault", Site::application_end)});
+  append(expected, kKeyWait);
+  EXPECT_TRUE(same_events(run.events(), expected));
+  EXPECT_EQ(run.answer_file(), answer_record(kAllEmpty));
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
-// The error table's messages and the location table: what every report
-// shows of an error and of where it stood.
+// The error table's messages, and that no two statements share a location
+// (each report's location and its form are the flow and end-to-end tests').
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,13 +34,6 @@ TEST(ErrorTable, EveryNumberHasItsMessageOrUnprintable) {
   for (int n = 1; n <= 254; ++n) {
     const bool has = std::find(with_message.begin(), with_message.end(), n) != with_message.end();
     EXPECT_EQ(error_message(n) != "Unprintable error", has) << n;
-  }
-}
-
-TEST(Locations, AreTwoGroupsOfFourUpperCaseHexDigits) {
-  const std::regex form("[0-9A-F]{4}:[0-9A-F]{4}");
-  for (int s = 0; s <= static_cast<int>(Site::application_end); ++s) {
-    EXPECT_TRUE(std::regex_match(format_address(address_of(static_cast<Site>(s))), form)) << s;
   }
 }
 

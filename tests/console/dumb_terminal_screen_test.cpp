@@ -133,6 +133,23 @@ TEST(DumbTerminalScreen, WritesWhatStreamModeWritesInTheTerminalsEncoding) {
   EXPECT_EQ(tty.all().find('\x1b'), std::string::npos);
 }
 
+// A tab writes blanks up to the next multiple of 8 columns, at least one.
+TEST(DumbTerminalScreen, TabRunsToTheNextStop) {
+  const struct {
+    std::size_t before;  // characters on the row before the tab
+    std::size_t at;      // 0-based column of what follows it
+  } cases[] = {{0, 8}, {1, 8}, {7, 8}, {8, 16}, {15, 16}, {16, 24}};
+  for (const auto& c : cases) {
+    CountingMusic music;
+    GlassTty tty;
+    DumbTerminalScreen screen(tty, music, true);
+    screen.put_text(std::string(c.before, 'x') + "\ty");
+    screen.present();
+    EXPECT_EQ(tty.row_utf8(), std::string(c.before, 'x') + std::string(c.at - c.before, ' ') + "y")
+        << c.before;
+  }
+}
+
 TEST(DumbTerminalScreen, ABeepIsOneWriteOfTheBell) {
   CountingMusic music;
   GlassTty tty;

@@ -226,7 +226,7 @@ TEST(KeyDecoder, SequencesFromEveryTerminalFamily) {
     EXPECT_FALSE(whole.holding_escape()) << c.what;
 
     KeyDecoder split(c.options);
-    for (char byte : c.bytes) split.feed(static_cast<std::uint8_t>(byte));
+    for (std::size_t at = 0; at < c.bytes.size(); ++at) split.feed(std::string_view(c.bytes).substr(at, 1));
     EXPECT_EQ(drain(split), c.keys) << c.what << " (fed one byte at a time)";
   }
 }

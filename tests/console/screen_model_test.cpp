@@ -91,6 +91,7 @@ TEST_F(ScreenModel, ControlBytesAndCursorBackMoveAsTheTableSays) {
   const Move moves[] = {
       {"tab from 1", 0x09, 3, 1, 3, 9},
       {"tab from 5", 0x09, 3, 5, 3, 9},
+      {"tab from 8", 0x09, 3, 8, 3, 9},
       {"tab from 9", 0x09, 3, 9, 3, 17},
       {"tab from 73 to wrap", 0x09, 3, 73, 3, 81},
       {"tab from 80", 0x09, 3, 80, 3, 81},
@@ -375,6 +376,9 @@ TEST_F(StreamMode, TabStopsAndTheEightBitColumn) {
   EXPECT_EQ(screen.column(), 9);
   screen.put_text("abcdefgh\t");
   EXPECT_EQ(screen.column(), 25);
+  screen.new_line();
+  screen.put_text("abcdefg\t");  // from column 8, the last before a stop
+  EXPECT_EQ(screen.column(), 9);
   screen.new_line();
   screen.put_text(std::string(300, 'x'));
   EXPECT_EQ(screen.column(), (1 + 300) % 256);

@@ -1,7 +1,8 @@
 // What the end-to-end tests share: the built program started in a fresh
 // directory (in a pseudo-terminal or with redirected streams, its sound sent
 // to ALSA's null device or to no device at all), the program's fixed screen
-// texts as the user sees them (UTF-8), and waits for its prompts.
+// texts (support/screen_texts.hpp) as the user sees them, and waits for its
+// prompts.
 #pragma once
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "support/cp437.hpp"
 #include "support/pty_session.hpp"
+#include "support/screen_texts.hpp"
 #include "support/stream_run.hpp"
 #include "support/temp_dir.hpp"
 
@@ -27,8 +29,29 @@ namespace tvg::test {
 inline const std::string kGroupEmail = "tvg@example.org";
 inline const std::string kFounderEmail = "zenith@example.org";
 
-// NOLINTNEXTLINE(modernize-return-braced-init-list): braces would make two characters, not n blanks
-inline std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+// The screen texts, from the one copy the flow tests read too.
+using screen_text::answer_file_record;
+using screen_text::blanks;
+using screen_text::kClosingPrompt;
+using screen_text::kComplaint;
+using screen_text::kCompleteRow;
+using screen_text::kCreatingRow;
+using screen_text::kDoneHeading;
+using screen_text::kGeneralHeading;
+using screen_text::kHitAnyKey;
+using screen_text::kInfoPrompt;
+using screen_text::kIntroPrompt;
+using screen_text::kIntroRows;
+using screen_text::kLegalHeading;
+using screen_text::kMenuPrompt;
+using screen_text::kMenuRows6To15;
+using screen_text::kOtherHeading;
+using screen_text::kPositionsLine;
+using screen_text::kQuestions;
+using screen_text::kSubmitRow;
+using screen_text::Question;
+inline const std::string kEmailRow = screen_text::email_row(kFounderEmail);
+inline std::vector<std::string> info_rows() { return screen_text::info_rows(kGroupEmail); }
 
 // Number of cells a UTF-8 text occupies (one per code point).
 inline int cells(std::string_view utf8) {
@@ -52,24 +75,6 @@ inline constexpr const char* del = "\x1b[3~";
 inline constexpr const char* tab = "\t";
 inline constexpr const char* ctrl_c = "\x03";
 }  // namespace key
-
-// ---- Main menu -----------------------------------------------------------
-
-// Rows 6 to 15; rows 1 to 5 are the logo, checked by its geometry.
-inline const std::vector<std::string> kMenuRows6To15 = {
-    blanks(32) + "TRÆNSPORTERS oƒ",
-    blanks(34) + "+ V¡NTAGE GÆMεS +",
-    "",
-    blanks(30) + "╔════════════════════╗",
-    blanks(30) + "╠TVG Ifomation system╣",
-    blanks(30) + "╚════════════════════╝",
-    blanks(32) + "Coded by zZPyRoZz",
-    blanks(29) + "1 - Learn more about TVG",
-    blanks(32) + "2 - Apply for TVG",
-    blanks(37) + "3 - Quit",
-};
-inline const std::string kMenuPrompt = blanks(32) + "Please Choose One";
-inline const std::string kComplaint = blanks(29) + "Invalid Choice!! 1 or 2!!";
 
 // The five logo rows (trailing blanks dropped): leading blanks and length of
 // each row, the glyph set, the blank columns between the three letters, and
@@ -118,123 +123,6 @@ inline ::testing::AssertionResult logo_is_well_formed(const std::vector<std::u32
   if (most_frequent(rows[4]) != U'▀')
     return ::testing::AssertionFailure() << "row 5 is not drawn mainly with ▀";
   return ::testing::AssertionSuccess();
-}
-
-// ---- Information screen --------------------------------------------------
-
-inline std::vector<std::string> info_rows() {
-  return {
-      blanks(2) + "T R Æ N S P O R T E R S    oƒ    V ¡ N T A G E",
-      blanks(40) + "G A M É S",
-      "",
-      "",
-      blanks(16) + "[-S-e-n-i-o-r--S-t-a-f-f-]",
-      blanks(5) + "[-] ZeNiTH: Founder/Courier/Supplier/Scrubby Coder",
-      blanks(7) + "[-] Voidwalking Duke: Supplier/Gfx",
-      blanks(9) + "[-] tELNeT: Courier",
-      blanks(11) + "[-] JinxBot: Courier/Supplier",
-      blanks(13) + "[-] ZzPyRozZ: Supplier/Coder/Packager/Binary Gfx",
-      "",
-      blanks(14) + "Where to find -={TVG}=-",
-      blanks(16) + "IRC: #tapeshed and #TVG",
-      blanks(18) + "E-Mail: " + kGroupEmail,
-      "",
-      blanks(6) + "The latest -={TVG}=- releases are always available in",
-      blanks(21) + "#tapeshed and #TVG",
-      "",
-      blanks(8) + "Sorry dudes, there hasn't really been a release from us in a while,",
-      "because the groups been going through some changes, mainly because most of",
-      "the newly attained members have been total bums, and have been dropped, as",
-      "you can see by the updated roster above....",
-      blanks(8) +
-          "If you plan to apply for TVG, at least plan to do group, cause I'm sick of people applying just "
-          "for "
-          "the hell of it when they",
-      "can't do shit. (No offense to the people who can.)",
-  };
-}
-inline const std::string kInfoPrompt = "Press Any Key to Return to The Main Menu";
-
-// ---- Membership application ----------------------------------------------
-
-inline const std::vector<std::string> kIntroRows = {
-    blanks(8) + "T R A N S P o R T E R S    of    V i N T A G E",
-    blanks(54) + "G A M E S",
-    "",
-    "",
-    blanks(15) + "-=-=-=-=- New Member Application -=-=-=-=-",
-    "",
-    blanks(8) + "So, you're thinking about joining TVG, eh?",
-    blanks(8) + "Well, then, first, listen to a little bit about us....",
-    "",
-    blanks(3) + "If you're looking to become a really + 3l33t +  person, look elsewhere.",
-    blanks(3) + "TVG is definately not Elite. We are a humble group, dedicated to",
-    blanks(3) + "spreading vintage games around. Obviously, the really + 3133t +  groups",
-    blanks(3) + "out there won't give us respect at first (or ever), but we don't care.",
-    blanks(3) + "We're not out to become well known for being lame and cheesy, we want",
-    blanks(3) + "to be known as a well liked group. We don't deal in 0 day, top of the",
-    blanks(3) + "line Warez. We put out quality Classics from the past. A long time ago",
-    blanks(3) + "the scene was a lot different than it is now. It wasn't about who could",
-    blanks(3) + "spread the most the fastest, it was about who had the best, and everybody",
-    blanks(3) + "shared.... And that's the way we like it.",
-    blanks(32) + "- ZeNiTH",
-    "And now, onto the questionairre....",
-};
-inline const std::string kIntroPrompt = "Enter to continue";
-
-struct Question {
-  std::string prompt;
-  std::string label;  // in the answer file
-};
-inline const std::vector<Question> kQuestions = {
-    {"Your handle", "Handle - "},
-    {"Your real name", "Real Name - "},
-    {"Other Aliases", "Other Aliases - "},
-    {"Your E-Mail Address", "E-Mail Adress - "},
-    {"Years in the scene", "Years on scene - "},
-    {"Top boards you call, with area codes", "Top Boards Called - "},
-    {"Hours you spend online weekly", "Hours On-Line Weekly - "},
-    {"Do you run a board", "Run Board? - "},
-    {"Would you like to be a distro site", "Would like to be a Distro Site? -"},
-    {"Courier", "Courier - "},
-    {"Coder (if Y type languages after", "Coder (and languages) - "},
-    {"ANSi Artist", "ANSi GRFX - "},
-    {"Graphics", "Graphics - "},
-    {"Music", "Music - "},
-    {"Supplier", "Supplier - "},
-    {"How many Megs of Vintage Games do you have", "Megs of Vintage Games - "},
-    {"Are you willing to share it", "Willing to share it? - "},
-    {"Are you remotely related to someone who is involved in Law Enforcement",
-     "Related to Someone in Law Enforcement - "},
-    {"Would you turn us in for a quick buck", "Turn us in? - "},
-};
-
-inline const std::string kGeneralHeading = blanks(32) + "{General Crap}";
-inline const std::string kOtherHeading = blanks(33) + "{Other Crap}";
-inline const std::string kPositionsLine =
-    "What position are you applying for (Type Y to apply, N for each no)";
-inline const std::string kLegalHeading = blanks(33) + "{Legal Crap}";
-inline const std::string kDoneHeading = blanks(27) + "{Done with this Crap}";
-inline const std::string kSubmitRow =
-    "Ok, that's about it. Just submit TVG.APP to either: ZeNiTH, VoxHelm, zZPyRoZz or";
-inline const std::string kEmailRow = "VoidDuke on IRC. Or, you can E-Mail it to ZeNiTH at: " + kFounderEmail;
-inline const std::string kCreatingRow = "Creating file TVG.APP Please Wait.";
-inline const std::string kCompleteRow = "Complete.";
-inline const std::string kClosingPrompt = "Press Any Key to Return to the Main Menu";
-inline const std::string kHitAnyKey = "Hit any key to return to system";
-
-// The 23 lines an application appends to the answer file (CP437 bytes).
-inline std::string answer_file_record(const std::vector<std::string>& answers) {
-  auto line = [&](int field) {
-    const auto i = static_cast<std::size_t>(field - 1);
-    return "\"" + kQuestions[i].label + "\",\"" + answers[i] + "\"\r\n";
-  };
-  std::string out;
-  for (int f = 1; f <= 9; ++f) out += line(f);
-  out += "\r\n\"Postitions Applied for Y = Applying\"\r\n";
-  for (int f = 10; f <= 15; ++f) out += line(f);
-  out += "\r\n" + line(16) + line(17) + "\r\n" + line(18) + line(19);
-  return out;
 }
 
 // "Message in module TVG      at address HHHH:HHHH" as a pattern.
@@ -371,7 +259,9 @@ class TvgTest : public ::testing::Test {
     return launch;
   }
 
-  std::unique_ptr<PtySession> start(int rows = 25, int cols = 80) const { return start(program(), rows, cols); }
+  std::unique_ptr<PtySession> start(int rows = 25, int cols = 80) const {
+    return start(program(), rows, cols);
+  }
 
   static std::unique_ptr<PtySession> start(ProgramSpec launch, int rows = 25, int cols = 80) {
     PtyOptions options;

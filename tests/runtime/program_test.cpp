@@ -91,7 +91,7 @@ TEST(EndSequence, BreakOnTheConsoleWritesBreakAndWaitsForOneKeyAfterDiscarding) 
   h.keys.keys = {Key::of_byte('x')};
   const int status = h.program.run([&h](StatementSite&) {
     h.screen.put_text("   1");
-    break_program();
+    throw ProgramEnd{ProgramEnd::Kind::break_key};
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music", "pause 300 ms"}));
@@ -109,7 +109,7 @@ TEST(EndSequence, BreakOnTheConsoleWritesBreakAndWaitsForOneKeyAfterDiscarding) 
 
 TEST(EndSequence, BreakInStreamModeHasNoKeyWait) {
   Harness h(kRedirected);
-  EXPECT_EQ(h.program.run([](StatementSite&) { break_program(); }), 0);
+  EXPECT_EQ(h.program.run([](StatementSite&) { throw ProgramEnd{ProgramEnd::Kind::break_key}; }), 0);
   EXPECT_EQ(h.stream.bytes, "*Break*");
   EXPECT_EQ(h.events, (std::vector<std::string>{"close_all_files", "stop_music"}));
 }
@@ -168,7 +168,7 @@ TEST(EndSequence, IdleLimitEndsWithItsLineAndStatus124WithoutKeyWait) {
   Program program(EndServices{
       console.screen, idle_keys, kConsole, [&console] { console.events.emplace_back("close_all_files"); },
       [&console] { console.events.emplace_back("stop_music"); }, [](std::chrono::milliseconds) {}});
-  EXPECT_EQ(program.run([](StatementSite&) { break_program(); }), 124);
+  EXPECT_EQ(program.run([](StatementSite&) { throw ProgramEnd{ProgramEnd::Kind::break_key}; }), 124);
   EXPECT_EQ(console.events, (std::vector<std::string>{"close_all_files", "stop_music", "stop_music"}));
   std::string row3;
   for (int c = 1; c <= static_cast<int>(Program::kIdleEndText.size()); ++c)
