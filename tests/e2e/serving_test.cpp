@@ -218,7 +218,10 @@ TEST_F(Serving, ARemoteRunOpensNoSoundLibraryOrDevice) {
   sshd_.reset();
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace for the trace of the remote run";
   const auto trace = dir_ / "trace";
-  serve("10", "/usr/bin/strace -f -o " + trace.string() + " -e trace=open,openat,connect " + TVG_BINARY);
+  // LeakSanitizer cannot run under ptrace: an address-sanitized build is
+  // traced without it.
+  serve("10", "/usr/bin/env ASAN_OPTIONS=detect_leaks=0 /usr/bin/strace -f -o " + trace.string() +
+                  " -e trace=open,openat,connect " + TVG_BINARY);
   auto s = connect();
   ASSERT_TRUE(s->wait_for([&] { return at_prompt(*s, kMenuPrompt); }, "the menu", kSshDeadline));
   s->send(std::string("3") + key::enter);
