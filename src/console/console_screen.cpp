@@ -209,6 +209,19 @@ void ConsoleScreen::redraw(int terminal_rows, int terminal_columns) {
   i.present();
 }
 
+int ConsoleScreen::shell_row() const {
+  const Impl& i = *impl_;
+  if (!i.drawn) return 0;
+  const int top = i.window.top;
+  int lowest = i.frame.cursor_column > 1 ? i.frame.cursor_row : top - 1;
+  for (int r = top + i.window.rows - 1; r > lowest; --r) {
+    const auto row = i.frame.cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * i.width();
+    if (std::any_of(row, row + i.width(), [](std::uint8_t c) { return c != kBlank; })) lowest = r;
+  }
+  const int row = lowest - top + 2;
+  return i.frame.cursor_column == 1 && i.frame.cursor_row - top + 1 == row ? 0 : row;
+}
+
 ViewWindow ConsoleScreen::view_window() const { return impl_->window; }
 
 void ConsoleScreen::toggle_key_number_flag() { impl_->key_numbers = !impl_->key_numbers; }
