@@ -25,6 +25,7 @@
 #include "platform/terminal.hpp"
 #include "platform/write_all.hpp"
 #include "runtime/command_line.hpp"
+#include "runtime/host_choice.hpp"
 #include "runtime/program.hpp"
 #include "runtime/remote_session.hpp"
 #include "tune/tune_player.hpp"
@@ -47,25 +48,29 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
   const ConsoleFlags flags = detect_console();
   SignalHub signals;
 
-  // The screen: standard output when it is the console; else the controlling
-  // terminal, which shows the echo when the keys come from it.
-  int screen_fd = -1;
-  if (flags.output_is_console) {
-    screen_fd = STDOUT_FILENO;
-  } else if (flags.input_is_console) {
-    screen_fd = open_controlling_terminal();
+  HostFacts facts{.input_is_console = flags.input_is_console, .output_is_console = flags.output_is_console};
+  int controlling_fd = -1;
+  if (wants_controlling_terminal(facts)) {
+    controlling_fd = open_controlling_terminal();
+    facts.controlling_terminal_found = controlling_fd >= 0;
   }
+  const ScreenTerminal shown_on = screen_terminal(facts);
+  const int screen_fd = shown_on == ScreenTerminal::standard_output        ? STDOUT_FILENO
+                        : shown_on == ScreenTerminal::controlling_terminal ? controlling_fd
+                                                                           : -1;
   const int key_fd = flags.input_is_console ? STDIN_FILENO : -1;
 
   std::unique_ptr<PosixTerminal> terminal;
   if (screen_fd >= 0 || key_fd >= 0) {
     terminal = std::make_unique<PosixTerminal>(
         terminal_setup_from_environment(key_fd, screen_fd >= 0 ? screen_fd : key_fd));
+    facts.terminal_places_cursor = terminal->capabilities().addresses_cursor;
   }
+  const HostChoice host = choose_host(facts);
 
   ScreenOptions options;
   std::optional<Geometry> terminal_size;
-  if (terminal && screen_fd >= 0) {
+  if (host.screen != ScreenKind::hidden) {
     const TerminalSize size = terminal->size();
     terminal_size = Geometry{size.columns, size.rows};
     options.render.terminal_rows = size.rows;
@@ -73,30 +78,31 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
     options.render.glyphs = &terminal->encoding().glyph_table();
     options.render.terminal = terminal->capabilities();
   }
-  // A terminal that cannot place its cursor shows the console as text.
-  const bool dumb = terminal && !terminal->capabilities().addresses_cursor;
   options.geometry = console_geometry(terminal_size);
 
   TunePlayer tune(signals, [&sound](NoteQueue& queue) { return open_tone_output(queue, sound); });
   StdoutStream stream(STDOUT_FILENO);
-  // The console's cells, shown on the screen terminal (if there is one).
-  ConsoleScreen console_screen(options, screen_fd >= 0 && !dumb ? terminal.get() : nullptr, tune);
+  // The console's cells, shown on the screen terminal when it places its
+  // cursor; else kept for the echo alone.
+  ConsoleScreen console_screen(options, host.screen == ScreenKind::cells ? terminal.get() : nullptr, tune);
+  if (host.screen == ScreenKind::cells)
+    terminal->follow_shell_row([&console_screen] { return console_screen.shell_row(); });
   std::optional<DumbTerminalScreen> dumb_screen;
-  if (screen_fd >= 0 && dumb)
+  if (host.screen == ScreenKind::text)
     dumb_screen.emplace(*terminal, tune, terminal->encoding().glyph_table(), terminal->size().columns);
   Screen* const terminal_screen = dumb_screen ? static_cast<Screen*>(&*dumb_screen) : &console_screen;
   std::optional<StreamScreen> stream_screen;
-  if (!flags.output_is_console) stream_screen.emplace(stream, tune);
+  if (host.output_to_stream) stream_screen.emplace(stream, tune);
   // What the program writes goes to standard output: the console, or the
-  // stream. Typed lines are echoed on the console's cells whenever either
+  // stream. Typed lines are echoed on the console's screen whenever either
   // end is the console.
   Screen* const output = stream_screen ? static_cast<Screen*>(&*stream_screen) : terminal_screen;
   Screen& screen = *output;
-  Screen* const echo = flags.input_is_console || flags.output_is_console ? terminal_screen : nullptr;
+  Screen* const echo = host.echo ? terminal_screen : nullptr;
 
   std::unique_ptr<KeySource> keys;
   TerminalKeys* terminal_keys = nullptr;
-  if (key_fd >= 0) {
+  if (host.keys_from_terminal) {
     auto owned = std::make_unique<TerminalKeys>(
         *terminal, signals,
         [&console_screen, &dumb_screen](int rows, int columns) {

@@ -179,6 +179,18 @@ void ConsoleScreen::redraw(int terminal_rows, int terminal_columns) {
   present();
 }
 
+int ConsoleScreen::shell_row() const {
+  if (!drawn_) return 0;
+  const int top = window_.top;
+  int lowest = frame_.cursor_column > 1 ? frame_.cursor_row : top - 1;
+  for (int r = top + window_.rows - 1; r > lowest; --r) {
+    const auto row = frame_.cells.begin() + static_cast<std::ptrdiff_t>(r - 1) * width();
+    if (std::any_of(row, row + width(), [](std::uint8_t c) { return c != kBlank; })) lowest = r;
+  }
+  const int row = lowest - top + 2;
+  return frame_.cursor_column == 1 && frame_.cursor_row - top + 1 == row ? 0 : row;
+}
+
 std::uint8_t ConsoleScreen::cell(int row, int column) const {
   const Geometry& g = frame_.geometry;
   if (row < 1 || row > g.height || column < 1 || column > g.width) return kBlank;

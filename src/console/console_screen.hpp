@@ -54,6 +54,12 @@ class ConsoleScreen final : public Screen {
   // from the cursor's row upwards. The window then follows the cursor.
   void redraw(int terminal_rows, int terminal_columns);
 
+  // The terminal row on which the shell's prompt is to start when the run
+  // ends: the one below the lowest row shown with anything drawn (the
+  // terminal's rows + 1 when that is its last); 0 when the cursor already
+  // stands at its start, or nothing was drawn.
+  int shell_row() const;
+
   // The model, for tests.
   bool key_number_flag() const { return key_numbers_; }
   const Geometry& geometry() const { return frame_.geometry; }

@@ -39,6 +39,12 @@ int poll_timeout(Clock::time_point deadline) {
   return deadline == Clock::time_point::max() ? -1 : milliseconds_until(deadline);
 }
 
+// SIGTSTP to the process group, as the terminal sends it: the whole job
+// stops (a pipeline, a script that started us). Our handler gives the
+// terminal back first and takes it again on SIGCONT, which asks for the
+// redraw.
+void stop_as_the_terminal_would() { (void)::kill(0, SIGTSTP); }
+
 constexpr Key break_key{Key::Kind::break_key};
 constexpr Key end_of_input{Key::Kind::end_of_input};
 
@@ -59,8 +65,19 @@ void TerminalKeys::act_on_signals() {
   }
 }
 
+// The suspend character stops the program where it was typed, as the
+// terminal's own key would with ISIG set: the keys before it are decoded
+// first, those after it once the program continues.
 void TerminalKeys::take_bytes(const char* bytes, std::size_t length) {
-  decoder_.feed(std::string_view(bytes, length));
+  std::string_view rest(bytes, length);
+  const std::optional<char> suspend = terminal_.suspend_character();
+  for (std::size_t at = suspend ? rest.find(*suspend) : std::string_view::npos; at != std::string_view::npos;
+       at = rest.find(*suspend)) {
+    decoder_.feed(rest.substr(0, at));
+    rest.remove_prefix(at + 1);
+    stop_as_the_terminal_would();
+  }
+  decoder_.feed(rest);
   if (const std::optional<int> shape = decoder_.take_cursor_style()) terminal_.set_start_cursor_shape(*shape);
   if (const std::optional<std::string> colour = decoder_.take_cursor_colour())
     terminal_.set_start_cursor_colour(*colour);

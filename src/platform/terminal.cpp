@@ -1,7 +1,8 @@
 // PosixTerminal: the termios found at start and the raw ones, the size, the
 // encoding (tables from locale_codeset.cpp), the cursor-shape and -colour
-// queries. The profile is terminal_profile.cpp's; keyboard.cpp hands over
-// the answers; signal handlers use the record armed here (terminal_restore).
+// queries, the suspend character and the shell's line at the end. The
+// profile is terminal_profile.cpp's; keyboard.cpp hands over the answers;
+// signal handlers use the record armed here (terminal_restore).
 #include "platform/terminal.hpp"
 
 #include <langinfo.h>
@@ -36,6 +37,14 @@ termios raw_attributes(termios t, bool keyboard) {
   t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   return t;
+}
+
+// The suspend character, where the terminal has one and it is not the
+// break key.
+std::optional<char> suspend_character_of(const termios& found) {
+  const cc_t c = found.c_cc[VSUSP];
+  if (c == _POSIX_VDISABLE || c == 0x03) return std::nullopt;
+  return static_cast<char>(c);
 }
 
 TerminalSize size_of(int fd) {
@@ -79,15 +88,40 @@ PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
     throw std::system_error(error, std::generic_category(), "tcsetattr");
   }
   size_ = size_of(setup_.output_fd);
+  // With ISIG cleared the terminal no longer stops us itself.
+  if (setup_.input_fd >= 0) suspend_ = suspend_character_of(found_);
   // The queries only once echo is off, or the answers would show on the screen.
   awaiting_shape_ = setup_.input_fd >= 0 && profile_.asks_cursor_style;
   awaiting_colour_ = setup_.input_fd >= 0 && profile_.asks_cursor_colour;
-  write(opening_bytes(profile_, awaiting_shape_, awaiting_colour_));
+  write_all(setup_.output_fd, opening_bytes(profile_, awaiting_shape_, awaiting_colour_));
 }
 
 PosixTerminal::~PosixTerminal() { restore(); }
 
-void PosixTerminal::write(std::string_view bytes) { write_all(setup_.output_fd, bytes); }
+void PosixTerminal::write(std::string_view bytes) {
+  write_all(setup_.output_fd, bytes);
+  note_shell_line(bytes);
+}
+
+void PosixTerminal::follow_shell_row(std::function<int()> shell_row) { shell_row_ = std::move(shell_row); }
+
+// The restore record changes only when the shell's line does (a new row, a
+// line begun or ended), not with every key.
+void PosixTerminal::note_shell_line(std::string_view written) {
+  std::string line;
+  if (shell_row_) {
+    line = shell_line_bytes(shell_row_(), size_.rows);
+  } else if (!profile_.capabilities.addresses_cursor) {
+    const std::size_t last = written.find_last_not_of('\a');  // a bell moves nothing
+    if (last == std::string_view::npos) return;
+    if (written[last] != '\n') line = "\r\n";
+  } else {
+    return;
+  }
+  if (line == shell_line_) return;
+  shell_line_ = std::move(line);
+  update_restore_bytes();
+}
 
 TerminalSize PosixTerminal::read_size() {
   size_ = size_of(setup_.output_fd);
@@ -104,7 +138,8 @@ KeyDecoderOptions PosixTerminal::key_decoder_options() const {
 }
 
 void PosixTerminal::update_restore_bytes() {
-  if (!restored_) terminal_restore::set_bytes(restore_bytes(profile_, start_shape_, start_colour_));
+  if (!restored_)
+    terminal_restore::set_bytes(restore_bytes(profile_, start_shape_, start_colour_) + shell_line_);
 }
 
 void PosixTerminal::set_start_cursor_shape(int decscusr) {
@@ -142,10 +177,11 @@ void PosixTerminal::take_waiting_answers() {
 void PosixTerminal::restore() {
   if (restored_) return;
   take_waiting_answers();
-  write(restore_bytes(profile_, start_shape_, start_colour_));
+  write_all(setup_.output_fd, restore_bytes(profile_, start_shape_, start_colour_) + shell_line_);
   tcsetattr(termios_fd_, TCSAFLUSH, &found_);
   terminal_restore::disarm();
   restored_ = true;
+  shell_row_ = nullptr;  // the screen it asks may be gone before the terminal
 }
 
 }  // namespace tvg

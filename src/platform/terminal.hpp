@@ -4,6 +4,7 @@
 #pragma once
 
 #include <termios.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,18 @@ class PosixTerminal final : public TerminalSink {
   const TerminalCapabilities& capabilities() const { return profile_.capabilities; }
   bool linux_console() const { return profile_.linux_console; }
   int input_fd() const { return setup_.input_fd; }
+  // The terminal's suspend character (VSUSP) as found at start: typed, it
+  // stops the program as the terminal's own key would. None where the
+  // terminal had it disabled, where no keys are read, and never the break
+  // key (03).
+  std::optional<char> suspend_character() const { return suspend_; }
+
+  // Where the shell's prompt is to start when the terminal is given back:
+  // `shell_row` says, after each write, on which terminal row (0: the cursor
+  // is already there; past the last row: a line feed makes one). Without
+  // it, on a terminal that cannot place its cursor, a line is ended when
+  // the last text written did not end one.
+  void follow_shell_row(std::function<int()> shell_row);
 
   // The cursor-shape answer: still awaited, and taken when the keyboard finds it.
   bool awaiting_cursor_shape() const { return awaiting_shape_; }
@@ -75,14 +88,16 @@ class PosixTerminal final : public TerminalSink {
   void set_start_cursor_colour(const std::string& colour);
   const std::optional<std::string>& start_cursor_colour() const { return start_colour_; }
 
-  // Gives the terminal back as found: the restore bytes, then the saved
-  // attributes (TCSAFLUSH: type-ahead does not reach the shell). The screen's
-  // contents stay in view. Only the first call acts.
+  // Gives the terminal back as found: the restore bytes, the cursor at the
+  // start of the shell's line, then the saved attributes (TCSAFLUSH:
+  // type-ahead does not reach the shell). The screen's contents stay in
+  // view. Only the first call acts.
   void restore();
 
  private:
   void take_waiting_answers();
   void update_restore_bytes();
+  void note_shell_line(std::string_view written);
 
   TerminalSetup setup_;
   int termios_fd_ = -1;
@@ -96,6 +111,9 @@ class PosixTerminal final : public TerminalSink {
   std::optional<int> start_shape_;
   bool awaiting_colour_ = false;
   std::optional<std::string> start_colour_;
+  std::optional<char> suspend_;
+  std::function<int()> shell_row_;
+  std::string shell_line_;  // the bytes after the restore bytes that start the shell's line
   bool restored_ = false;
 };
 

@@ -1,6 +1,7 @@
-// The rules from a terminfo entry (terminfo.cpp reads it) to a profile, and
-// the start and restore bytes made of a profile. The terminal
-// (terminal.cpp) sends them and arms the signal handlers' copy.
+// The rules from a terminfo entry (terminfo.cpp reads it) to a profile, the
+// start and restore bytes made of a profile, and the bytes that start the
+// shell's line. The terminal (terminal.cpp) sends them and arms the signal
+// handlers' copy.
 #include "platform/terminal_profile.hpp"
 
 #include <algorithm>
@@ -180,6 +181,12 @@ std::string restore_bytes(const TerminalProfile& profile, std::optional<int> sta
     bytes += profile.cursor_colour_reset;
   }
   return bytes;
+}
+
+std::string shell_line_bytes(int row, int rows) {
+  if (row <= 0) return {};
+  if (rows > 0 && row > rows) return "\x1b[" + std::to_string(rows) + ";1H\r\n";
+  return "\x1b[" + std::to_string(row) + ";1H";
 }
 
 }  // namespace tvg

@@ -51,6 +51,12 @@ std::string opening_bytes(const TerminalProfile& profile, bool ask_style, bool a
 std::string restore_bytes(const TerminalProfile& profile, std::optional<int> start_shape,
                           const std::optional<std::string>& start_colour = std::nullopt);
 
+// What puts the cursor at the start of terminal row `row` of a terminal of
+// `rows` rows, for the shell's prompt: the row placed, or where `row` is
+// past the last, the last row and a line feed that scrolls one up. Nothing
+// for 0 (the cursor is there already).
+std::string shell_line_bytes(int row, int rows);
+
 // The queries, as the key decoder expects their answers.
 inline constexpr const char* kCursorStyleQuery = "\x1bP$q q\x1b\\";
 inline constexpr const char* kCursorColourQuery = "\x1b]12;?\x1b\\";

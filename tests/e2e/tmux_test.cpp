@@ -65,6 +65,22 @@ class InsideTmux : public TvgTest {
     ASSERT_EQ(started.status, ExitStatus::code(0)) << started.err;
   }
 
+  // An interactive shell (job control on, prompt "$ ") in a detached 80x25
+  // session named tvg, the program to be started from it.
+  void start_shell_in_tmux() {
+    const StreamResult version = tmux.run({"-V"});
+    ASSERT_EQ(version.status, ExitStatus::code(0)) << "tmux is not installed (scripts/install-deps test)";
+    const StreamResult started =
+        tmux.run({"new-session", "-d", "-s", "tvg", "-x", "80", "-y", "25", "-c", dir_.path().string(),
+                  "exec env PS1='$ ' bash --norc --noprofile -i"});
+    ASSERT_EQ(started.status, ExitStatus::code(0)) << started.err;
+    ASSERT_TRUE(tmux.wait_for_pane("$"));
+  }
+
+  std::string program_command() const {
+    return "ALSA_CONFIG_PATH='" + (dir_ / "asound.conf").string() + "' '" + std::string(TVG_BINARY) + "'";
+  }
+
   ::testing::AssertionResult keys(std::initializer_list<std::string> k) const {
     std::vector<std::string> args = {"send-keys", "-t", "tvg"};
     args.insert(args.end(), k.begin(), k.end());
@@ -142,6 +158,49 @@ TEST_F(InsideTmux, AResizedWindowKeepsTheTypedAnswerInView) {
   EXPECT_TRUE(wait_for_row(16, prompt_row(prompt, "Yes")));
   EXPECT_TRUE(wait_for_row(1, kGeneralHeading));
   EXPECT_TRUE(wait_for_row(15, kPositionsLine));
+}
+
+// The terminal's suspend key under a real shell: the shell takes the
+// terminal (its prompt below the question), fg gives it back to the
+// program, which draws the question again; the answer then goes on.
+TEST_F(InsideTmux, CtrlZStopsTheProgramAndFgResumesTheQuestion) {
+  start_shell_in_tmux();
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(keys({program_command(), "Enter"}));
+  ASSERT_TRUE(tmux.wait_for_pane(kMenuPrompt + "?"));
+  ASSERT_TRUE(keys({"2", "Enter"}));
+  ASSERT_TRUE(tmux.wait_for_pane(kIntroPrompt + "?"));
+  ASSERT_TRUE(keys({"Enter"}));
+  const std::string& prompt = kQuestions[0].prompt;
+  ASSERT_TRUE(wait_for_row(0, prompt_row(prompt)));
+  ASSERT_TRUE(keys({"Ze"}));
+  ASSERT_TRUE(wait_for_row(0, prompt_row(prompt, "Ze")));
+  std::vector<std::string> rows = pane_rows();
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  const std::size_t question_row = rows.size();
+
+  ASSERT_TRUE(keys({"C-z"}));
+  ASSERT_TRUE(tmux.wait_for_pane("Stopped"));
+  ASSERT_TRUE(wait_for_row(0, "$")) << "the shell's prompt";
+  EXPECT_EQ(pane_rows()[question_row - 1], prompt_row(prompt, "Ze")) << "the shell wrote below the question";
+  EXPECT_EQ(tmux.run({"display-message", "-p", "-t", "tvg", "#{keypad_flag}"}).out, "0\n")
+      << "keypad local for the shell";
+
+  ASSERT_TRUE(keys({"fg", "Enter"}));
+  ASSERT_TRUE(wait_for_row(question_row, prompt_row(prompt, "Ze")));
+  ASSERT_TRUE(wait_for_row(0, prompt_row(prompt, "Ze"))) << "the shell's lines are gone";
+  EXPECT_EQ(tmux.run({"display-message", "-p", "-t", "tvg", "#{keypad_flag}"}).out, "1\n");
+  ASSERT_TRUE(keys({"d", "Enter"}));
+  std::vector<std::string> answers(19, "N");
+  answers[0] = "Zed";
+  for (std::size_t field = 1; field < kQuestions.size(); ++field) {
+    ASSERT_TRUE(wait_for_row(0, prompt_row(kQuestions[field].prompt))) << "question " << field + 1;
+    ASSERT_TRUE(keys({"N", "Enter"}));
+  }
+  ASSERT_TRUE(tmux.wait_for_pane(kClosingPrompt + "?"));
+  EXPECT_TRUE(same_bytes(answer_file_record(answers), read_file(answer_file()).value_or("<no file>")));
+  ASSERT_TRUE(keys({"Enter"}));
+  EXPECT_TRUE(wait_for_row(0, "$")) << "the program ended, the shell's prompt on a line of its own";
 }
 
 }  // namespace

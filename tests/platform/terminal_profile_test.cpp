@@ -220,5 +220,22 @@ TEST(TerminfoEntry, AMissingEntryIsNoneAndParametersAreFilledIn) {
   EXPECT_EQ(xterm->string("Se"), "\x1b[2 q") << "one entry's look-ups are not another's";
 }
 
+TEST(ShellLineBytes, TheRowPlacedOrTheLastRowAndALineFeed) {
+  struct Row {
+    int row;
+    int rows;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {0, 25, ""},                 // the cursor is there already
+      {17, 25, "\x1b[17;1H"},      // below a question
+      {25, 25, "\x1b[25;1H"},      // the bottom row, still blank
+      {26, 25, "\x1b[25;1H\r\n"},  // the bottom row drawn: one up
+      {26, 43, "\x1b[26;1H"},      // below the console on a taller terminal
+      {3, 2, "\x1b[2;1H\r\n"},     // a window of two rows
+  };
+  for (const Row& r : rows) EXPECT_EQ(shell_line_bytes(r.row, r.rows), r.bytes) << r.row << " of " << r.rows;
+}
+
 }  // namespace
 }  // namespace tvg

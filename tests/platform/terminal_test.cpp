@@ -10,7 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#include "console/console_screen.hpp"
+#include "console/fakes.hpp"
 #include "platform/pty_support.hpp"
+#include "platform/terminal_profile.hpp"
 #include "platform/terminal_restore.hpp"
 
 namespace tvg {
@@ -199,6 +202,110 @@ TEST(PosixTerminal, WriteDeliversEverythingThroughAFullNonBlockingBuffer) {
   EXPECT_EQ(seen.size(), big.size());
   EXPECT_TRUE(seen == big);
   fcntl(pty.slave, F_SETFL, fcntl(pty.slave, F_GETFL) & ~O_NONBLOCK);
+}
+
+// The suspend character is the one the terminal had, read among the keys
+// only where keys are read; a disabled one, or the break key, is none.
+TEST(PosixTerminal, SuspendCharacterIsTheTerminalsVsusp) {
+  struct Row {
+    const char* what;
+    int vsusp;  // -1: as the pty has it
+    bool keyboard;
+    std::optional<char> expected;
+  };
+  const Row rows[] = {
+      {"the default Ctrl-Z", -1, true, '\x1a'},          {"another character", 0x19, true, '\x19'},
+      {"disabled", _POSIX_VDISABLE, true, std::nullopt}, {"the break key's byte", 0x03, true, std::nullopt},
+      {"no keyboard read", -1, false, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    Pty pty;
+    termios t = attributes_of(pty.slave);
+    if (row.vsusp >= 0) t.c_cc[VSUSP] = static_cast<cc_t>(row.vsusp);
+    ASSERT_EQ(tcsetattr(pty.slave, TCSANOW, &t), 0);
+    PosixTerminal terminal({row.keyboard ? pty.slave : -1, pty.slave, "xterm-256color", "UTF-8"});
+    EXPECT_EQ(terminal.suspend_character(), row.expected) << row.what;
+    terminal.restore();
+    EXPECT_EQ(attributes_of(pty.slave).c_cc[VSUSP], t.c_cc[VSUSP]) << row.what << ": given back as found";
+  }
+}
+
+// The shell's line after the restore bytes, in the main flow's restore and
+// in the handlers' record, following the console screen drawn on the
+// terminal: nothing where the cursor starts a fresh row already.
+TEST(PosixTerminal, TheShellsLineFollowsWhatTheScreenDrew) {
+  struct Row {
+    const char* what;
+    std::function<void(ConsoleScreen&)> draw;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"nothing drawn", [](ConsoleScreen&) {}, ""},
+      {"a line ended", [](ConsoleScreen& s) { s.print_line("Choose"); }, ""},
+      {"a line left open", [](ConsoleScreen& s) { s.print_text("Your handle? A"); }, "\x1b[2;1H"},
+      {"text below the cursor",
+       [](ConsoleScreen& s) {
+         s.print_line("one");
+         s.print_line("two");
+         s.put_char(0x0B);  // home
+         s.present();
+       },
+       "\x1b[3;1H"},
+      {"the last row drawn",
+       [](ConsoleScreen& s) {
+         s.toggle_key_number_flag();
+         s.clear_screen();
+       },
+       "\x1b[25;1H\r\n"},
+  };
+  for (const Row& row : rows) {
+    Pty pty;
+    PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
+    testing::FakeMusic music;
+    ScreenOptions options;
+    options.render.terminal = terminal.capabilities();
+    ConsoleScreen screen(options, &terminal, music);
+    terminal.follow_shell_row([&screen] { return screen.shell_row(); });
+    screen.clear_screen();
+    row.draw(screen);
+    const std::string given_back = xterm_restore_with("\x1b[2 q") + row.line;
+    terminal_restore::give_back_from_handler(false);
+    EXPECT_TRUE(pty.read_until_ends_with(given_back).ends_with(given_back)) << row.what << ": the handler's";
+    terminal_restore::take_back_from_handler();
+    terminal.restore();
+    EXPECT_TRUE(pty.output_so_far().ends_with(given_back)) << row.what << ": the restore's";
+  }
+}
+
+// A terminal that cannot place its cursor: a line is ended when the last
+// text written left one open; a bell moves nothing.
+TEST(PosixTerminal, OnADumbTerminalAnOpenLineIsEndedAtTheRestore) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> writes;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"nothing written", {}, ""},
+      {"a line ended", {"Choose\r\n"}, ""},
+      {"a line left open", {"Choose\r\n", "Your handle? A"}, "\r\n"},
+      {"a bell after an ended line", {"Invalid\r\n", "\a"}, ""},
+      {"an edit with backspaces", {"? Zeb\b \b"}, "\r\n"},
+  };
+  for (const Row& row : rows) {
+    Pty pty;
+    PosixTerminal terminal({pty.slave, pty.slave, "dumb", "UTF-8"});
+    std::string written;
+    for (const std::string& w : row.writes) {
+      terminal.write(w);
+      written += w;
+    }
+    terminal_restore::give_back_from_handler(false);
+    EXPECT_EQ(pty.read_until_ends_with(written + row.line), written + row.line) << row.what;
+    terminal_restore::take_back_from_handler();
+    terminal.restore();
+    EXPECT_EQ(pty.output_so_far(), row.line) << row.what << ": the restore's";
+  }
 }
 
 }  // namespace
