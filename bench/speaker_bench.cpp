@@ -18,8 +18,8 @@
 #include "platform/signals.hpp"
 #include "platform/tone_thread.hpp"
 #include "platform/wake_event.hpp"
-#include "tune/music_interpreter.hpp"
 #include "tune/clock_pacer.hpp"
+#include "tune/music_interpreter.hpp"
 #include "tune/tick_engine.hpp"
 #include "tune/tick_time.hpp"
 #include "tune/tune_player.hpp"
@@ -47,7 +47,7 @@ struct Change {
 // The ticks at which the tune's divisor changes, from its entries, and the
 // tick at which its playback ends.
 std::vector<Change> tone_changes(const std::string& text, std::uint64_t& end_tick) {
-  NoteQueue queue;
+  NoteRing queue;
   MusicInterpreter interpreter;
   MusicReader reader(text);
   (void)interpreter.run(reader, queue);

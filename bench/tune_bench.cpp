@@ -121,7 +121,7 @@ ChangeErrors tone_change_errors(const std::string& text, int repeat, std::uint32
   // The entries' start ticks, from the same interpretation.
   std::vector<std::pair<std::uint64_t, bool>> starts;  // tick, silent
   {
-    NoteQueue queue;
+    NoteRing queue;
     MusicInterpreter interpreter;
     std::uint64_t tick = 0;
     for (int i = 0; i < repeat; ++i) {
@@ -149,7 +149,7 @@ ChangeErrors tone_change_errors(const std::string& text, int repeat, std::uint32
   bool text_done = false;
   for (;;) {
     if (!text_done) {
-      const auto progress = interpreter.run(reader, queue);
+      const auto progress = interpreter.run(reader, queue.notes);
       if (progress.text_read) {
         if (++rounds == repeat) {
           text_done = true;
@@ -158,7 +158,7 @@ ChangeErrors tone_change_errors(const std::string& text, int repeat, std::uint32
         }
       }
       if (!started) {
-        queue.start_playback();
+        start_playback(queue);
         engine.begin_if_started();
         renderer.begin();
         started = true;

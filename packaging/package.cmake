@@ -1,7 +1,8 @@
 # The Debian package (make deb, or cpack -G DEB in a build folder): the
 # program under /usr/bin, stripped, its compressed manual page, and the
 # copyright file and compressed changelog that Debian's policy asks for.
-# The library dependencies are found by dpkg-shlibdeps from the binary.
+# The library dependencies are found by dpkg-shlibdeps from the binary, but
+# for the sound library, which the program loads when it opens ALSA.
 
 # Compressed the way Debian's tools do it: best compression, no name or
 # time stamp in the header, so the same input gives the same bytes.
@@ -37,6 +38,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The sound library is loaded at run time (dlopen), so dpkg-shlibdeps does
+# not see it; Debian 13's libasound2t64 provides this name.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libasound2")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -7,8 +7,6 @@
 // stalls.
 #include "platform/audio_alsa.hpp"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -16,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/alsa_library.hpp"
 #include "tune/tick_time.hpp"
 
 namespace tvg {
@@ -45,15 +44,21 @@ constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
 struct HwParams {
+  const AlsaLibrary& alsa;
   snd_pcm_hw_params_t* params = nullptr;
-  HwParams() { snd_pcm_hw_params_malloc(&params); }
-  ~HwParams() { snd_pcm_hw_params_free(params); }
+  explicit HwParams(const AlsaLibrary& library) : alsa(library) { alsa.hw_params_malloc(&params); }
+  ~HwParams() { alsa.hw_params_free(params); }
+  HwParams(const HwParams&) = delete;
+  HwParams& operator=(const HwParams&) = delete;
 };
 
 struct SwParams {
+  const AlsaLibrary& alsa;
   snd_pcm_sw_params_t* params = nullptr;
-  SwParams() { snd_pcm_sw_params_malloc(&params); }
-  ~SwParams() { snd_pcm_sw_params_free(params); }
+  explicit SwParams(const AlsaLibrary& library) : alsa(library) { alsa.sw_params_malloc(&params); }
+  ~SwParams() { alsa.sw_params_free(params); }
+  SwParams(const SwParams&) = delete;
+  SwParams& operator=(const SwParams&) = delete;
 };
 
 // Devices given up, never closed; a run gives up at most one or two.
@@ -66,47 +71,48 @@ void keep_abandoned(snd_pcm_t* pcm) {
   }
 }
 
-bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period, snd_pcm_uframes_t& buffer) {
-  HwParams hw;
-  SwParams sw;
+bool configure(const AlsaLibrary& alsa, snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period,
+               snd_pcm_uframes_t& buffer) {
+  HwParams hw(alsa);
+  SwParams sw(alsa);
   if (hw.params == nullptr || sw.params == nullptr) return false;
-  if (snd_pcm_hw_params_any(pcm, hw.params) < 0) return false;
-  if (snd_pcm_hw_params_set_access(pcm, hw.params, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-      snd_pcm_hw_params_set_format(pcm, hw.params, SND_PCM_FORMAT_S16) < 0 ||
-      snd_pcm_hw_params_set_channels(pcm, hw.params, 1) < 0) {
+  if (alsa.hw_params_any(pcm, hw.params) < 0) return false;
+  if (alsa.hw_params_set_access(pcm, hw.params, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+      alsa.hw_params_set_format(pcm, hw.params, SND_PCM_FORMAT_S16) < 0 ||
+      alsa.hw_params_set_channels(pcm, hw.params, 1) < 0) {
     return false;
   }
-  snd_pcm_hw_params_set_rate_resample(pcm, hw.params, 1);
+  alsa.hw_params_set_rate_resample(pcm, hw.params, 1);
   rate = kPreferredRate;
-  if (snd_pcm_hw_params_set_rate(pcm, hw.params, rate, 0) < 0 &&
-      snd_pcm_hw_params_set_rate_near(pcm, hw.params, &rate, nullptr) < 0) {
+  if (alsa.hw_params_set_rate(pcm, hw.params, rate, 0) < 0 &&
+      alsa.hw_params_set_rate_near(pcm, hw.params, &rate, nullptr) < 0) {
     return false;
   }
   unsigned longest = kLongestBufferUs;
   int dir = 0;
-  if (snd_pcm_hw_params_set_buffer_time_max(pcm, hw.params, &longest, &dir) < 0) return false;
+  if (alsa.hw_params_set_buffer_time_max(pcm, hw.params, &longest, &dir) < 0) return false;
   unsigned period_us = kPeriodUs;
   dir = 0;
-  snd_pcm_hw_params_set_period_time_near(pcm, hw.params, &period_us, &dir);
+  alsa.hw_params_set_period_time_near(pcm, hw.params, &period_us, &dir);
   unsigned buffer_us = kLongestBufferUs;
   dir = 0;
-  snd_pcm_hw_params_set_buffer_time_near(pcm, hw.params, &buffer_us, &dir);
-  if (snd_pcm_hw_params(pcm, hw.params) < 0) return false;
+  alsa.hw_params_set_buffer_time_near(pcm, hw.params, &buffer_us, &dir);
+  if (alsa.hw_params(pcm, hw.params) < 0) return false;
 
   unsigned granted_rate = 0;
   dir = 0;
-  if (snd_pcm_hw_params_get_rate(hw.params, &granted_rate, &dir) < 0 || dir != 0) return false;
+  if (alsa.hw_params_get_rate(hw.params, &granted_rate, &dir) < 0 || dir != 0) return false;
   rate = granted_rate;
   dir = 0;
-  if (snd_pcm_hw_params_get_period_size(hw.params, &period, &dir) < 0 ||
-      snd_pcm_hw_params_get_buffer_size(hw.params, &buffer) < 0 || period == 0) {
+  if (alsa.hw_params_get_period_size(hw.params, &period, &dir) < 0 ||
+      alsa.hw_params_get_buffer_size(hw.params, &buffer) < 0 || period == 0) {
     return false;
   }
   if (buffer > static_cast<snd_pcm_uframes_t>(rate) * kLongestBufferUs / 1'000'000U) return false;
 
-  if (snd_pcm_sw_params_current(pcm, sw.params) < 0 ||
-      snd_pcm_sw_params_set_start_threshold(pcm, sw.params, period) < 0 ||
-      snd_pcm_sw_params_set_avail_min(pcm, sw.params, period) < 0 || snd_pcm_sw_params(pcm, sw.params) < 0) {
+  if (alsa.sw_params_current(pcm, sw.params) < 0 ||
+      alsa.sw_params_set_start_threshold(pcm, sw.params, period) < 0 ||
+      alsa.sw_params_set_avail_min(pcm, sw.params, period) < 0 || alsa.sw_params(pcm, sw.params) < 0) {
     return false;
   }
   return true;
@@ -114,7 +120,9 @@ bool configure(snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period, snd_pc
 }  // namespace
 
 std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue, const std::string& device) {
-  snd_lib_error_set_handler(&ignore_alsa_message);
+  const AlsaLibrary* const alsa = alsa_library();
+  if (alsa == nullptr) return nullptr;
+  alsa->lib_error_set_handler(&ignore_alsa_message);
   // What the open finds, kept alive by the call itself if it overruns.
   struct Opened {
     snd_pcm_t* pcm = nullptr;
@@ -125,14 +133,14 @@ std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue, const std
   auto opened = std::make_shared<Opened>();
   auto calls = std::make_unique<DeadlineThread>();
   const std::optional<int> status = calls->run(
-      [opened, device] {
+      [alsa, opened, device] {
         // Non-blocking, so that a device held by another program cannot
         // hang the start, and so that the thread never blocks longer than
         // it chooses.
         snd_pcm_t* pcm = nullptr;
-        if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return -1;
-        if (!configure(pcm, opened->rate, opened->period, opened->buffer)) {
-          snd_pcm_close(pcm);
+        if (alsa->pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return -1;
+        if (!configure(*alsa, pcm, opened->rate, opened->period, opened->buffer)) {
+          alsa->pcm_close(pcm);
           return -1;
         }
         opened->pcm = pcm;
@@ -142,8 +150,8 @@ std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue, const std
   if (!status) {
     // An open that completes after all is closed where it was made, and
     // its server connection with it.
-    calls->leave_with([opened] {
-      if (opened->pcm != nullptr) snd_pcm_close(opened->pcm);
+    calls->leave_with([alsa, opened] {
+      if (opened->pcm != nullptr) alsa->pcm_close(opened->pcm);
       opened->pcm = nullptr;
       return 0;
     });
@@ -151,15 +159,16 @@ std::unique_ptr<AlsaToneOutput> AlsaToneOutput::open(NoteQueue& queue, const std
   }
   if (*status != 0) return nullptr;
   return std::unique_ptr<AlsaToneOutput>(new AlsaToneOutput(
-      queue, std::move(calls), opened->pcm, opened->rate, static_cast<std::uint32_t>(opened->period),
+      queue, *alsa, std::move(calls), opened->pcm, opened->rate, static_cast<std::uint32_t>(opened->period),
       static_cast<std::uint32_t>(opened->buffer)));
 }
 
-AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, std::unique_ptr<DeadlineThread> calls, _snd_pcm* pcm,
-                               std::uint32_t rate, std::uint32_t period, std::uint32_t buffer)
+AlsaToneOutput::AlsaToneOutput(NoteQueue& queue, const AlsaLibrary& alsa,
+                               std::unique_ptr<DeadlineThread> calls, _snd_pcm* pcm, std::uint32_t rate,
+                               std::uint32_t period, std::uint32_t buffer)
     : calls_(std::move(calls)),
       engine_(queue),
-      pcm_(pcm, *calls_, engine_, rate, period, buffer),
+      pcm_(alsa, pcm, *calls_, engine_, rate, period, buffer),
       takeover_(engine_),
       thread_(engine_, pcm_, takeover_) {}
 
@@ -174,9 +183,10 @@ struct AlsaToneOutput::Pcm::Transfer {
   int delay_error = 0;
 };
 
-AlsaToneOutput::Pcm::Pcm(_snd_pcm* pcm, DeadlineThread& calls, TickEngine& engine, std::uint32_t rate,
-                         std::uint32_t period, std::uint32_t buffer)
-    : engine_(engine),
+AlsaToneOutput::Pcm::Pcm(const AlsaLibrary& alsa, _snd_pcm* pcm, DeadlineThread& calls, TickEngine& engine,
+                         std::uint32_t rate, std::uint32_t period, std::uint32_t buffer)
+    : alsa_(alsa),
+      engine_(engine),
       calls_(calls),
       pcm_(pcm),
       rate_(rate),
@@ -200,7 +210,8 @@ AlsaToneOutput::Pcm::~Pcm() {
   // use of it: the close is waited for briefly, and one that overruns ends
   // on the deadline thread, which nothing else touches the handle from.
   _snd_pcm* const pcm = pcm_;
-  (void)calls_.run([pcm] { return snd_pcm_close(pcm); }, kStoppingTimeout);
+  const AlsaLibrary* const alsa = &alsa_;
+  (void)calls_.run([alsa, pcm] { return alsa->pcm_close(pcm); }, kStoppingTimeout);
 }
 
 bool AlsaToneOutput::Pcm::waited_call(const std::function<int(_snd_pcm*)>& call) {
@@ -218,11 +229,14 @@ void AlsaToneOutput::Pcm::give_up() {
   if (abandoned_) return;
   abandoned_ = true;
   _snd_pcm* const pcm = pcm_;
-  calls_.leave_with([pcm] { return snd_pcm_drop(pcm); });
+  const AlsaLibrary* const alsa = &alsa_;
+  calls_.leave_with([alsa, pcm] { return alsa->pcm_drop(pcm); });
 }
 
 bool AlsaToneOutput::Pcm::recover(long error) {
-  return waited_call([error](_snd_pcm* pcm) { return snd_pcm_recover(pcm, static_cast<int>(error), 1); });
+  const AlsaLibrary* const alsa = &alsa_;
+  return waited_call(
+      [alsa, error](_snd_pcm* pcm) { return alsa->pcm_recover(pcm, static_cast<int>(error), 1); });
 }
 
 bool AlsaToneOutput::Pcm::begin(DeviceWaits& waits) {
@@ -232,7 +246,7 @@ bool AlsaToneOutput::Pcm::begin(DeviceWaits& waits) {
   pending_ = 0;
   heard_sample_ = 0;
   answered_ = false;
-  const bool prepared = waited_call(snd_pcm_prepare);
+  const bool prepared = waited_call(alsa_.pcm_prepare);
   progress_ns_ = waits.now_ns();
   heard_moved_ns_ = progress_ns_;
   return prepared;
@@ -262,19 +276,20 @@ bool AlsaToneOutput::Pcm::step(bool write) {
     const std::int16_t* from = block_.data() + (block_.size() - pending_);
     transfer->samples.assign(from, from + pending_);
   }
-  waited_call([transfer, write](_snd_pcm* pcm) {
+  const AlsaLibrary* const alsa = &alsa_;
+  waited_call([alsa, transfer, write](_snd_pcm* pcm) {
     // The room alone says what may be written: a write never waits for it.
     if (write) {
-      const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm);
+      const snd_pcm_sframes_t room = alsa->pcm_avail_update(pcm);
       if (room >= 0 && static_cast<std::size_t>(room) >= transfer->samples.size())
-        transfer->written = snd_pcm_writei(pcm, transfer->samples.data(), transfer->samples.size());
+        transfer->written = alsa->pcm_writei(pcm, transfer->samples.data(), transfer->samples.size());
     }
-    transfer->state = snd_pcm_state(pcm);
+    transfer->state = alsa->pcm_state(pcm);
     transfer->delay = 0;
     transfer->delay_error = 0;
     if (transfer->state != SND_PCM_STATE_PREPARED)
-      transfer->delay_error = snd_pcm_delay(pcm, &transfer->delay);
-    transfer->room = snd_pcm_avail_update(pcm);
+      transfer->delay_error = alsa->pcm_delay(pcm, &transfer->delay);
+    transfer->room = alsa->pcm_avail_update(pcm);
     return 0;
   });
   return !abandoned_;
@@ -360,9 +375,9 @@ bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
 
 void AlsaToneOutput::Pcm::play_out(DeviceWaits&) {
   // The end of the playback has been heard: what is left is silence.
-  waited_call(snd_pcm_drop);
+  waited_call(alsa_.pcm_drop);
 }
 
-void AlsaToneOutput::Pcm::discard() { waited_call(snd_pcm_drop); }
+void AlsaToneOutput::Pcm::discard() { waited_call(alsa_.pcm_drop); }
 
 }  // namespace tvg

@@ -23,14 +23,17 @@ struct _snd_pcm;
 
 namespace tvg {
 
+struct AlsaLibrary;
+
 class AlsaToneOutput final : public ToneOutput {
  public:
   // Opens the PCM device (ALSA's name, "default" unless the user chose
   // another) for 16-bit mono with a buffer of at most 150 ms; nullptr when
   // that fails or does not finish within half a second (a sound server that
   // does not answer: an open that completes later is closed by the thread
-  // that made it). The sound library's own diagnostics are silenced for
-  // the rest of the run, so none reaches the terminal.
+  // that made it), or when the sound library does not load (alsa_library
+  // loads it here, the first time). The sound library's own diagnostics
+  // are silenced for the rest of the run, so none reaches the terminal.
   static std::unique_ptr<AlsaToneOutput> open(NoteQueue& queue, const std::string& device = "default");
 
   std::string_view kind() const override { return "alsa"; }
@@ -46,8 +49,8 @@ class AlsaToneOutput final : public ToneOutput {
   // and so the end, for longer than a deadline.
   class Pcm final : public ToneDevice {
    public:
-    Pcm(_snd_pcm* pcm, DeadlineThread& calls, TickEngine& engine, std::uint32_t rate, std::uint32_t period,
-        std::uint32_t buffer);
+    Pcm(const AlsaLibrary& alsa, _snd_pcm* pcm, DeadlineThread& calls, TickEngine& engine, std::uint32_t rate,
+        std::uint32_t period, std::uint32_t buffer);
     ~Pcm() override;  // closes the handle, unless the device was given up
     Pcm(const Pcm&) = delete;
     Pcm& operator=(const Pcm&) = delete;
@@ -85,6 +88,7 @@ class AlsaToneOutput final : public ToneOutput {
     bool lost(std::uint64_t now_ns, bool stalled);
     std::uint64_t frames_ns(std::uint64_t frames) const;
 
+    const AlsaLibrary& alsa_;
     TickEngine& engine_;
     DeadlineThread& calls_;
     // The waits of the thread that drives the device, from its first begin.
@@ -108,8 +112,8 @@ class AlsaToneOutput final : public ToneOutput {
     bool abandoned_ = false;
   };
 
-  AlsaToneOutput(NoteQueue& queue, std::unique_ptr<DeadlineThread> calls, _snd_pcm* pcm, std::uint32_t rate,
-                 std::uint32_t period, std::uint32_t buffer);
+  AlsaToneOutput(NoteQueue& queue, const AlsaLibrary& alsa, std::unique_ptr<DeadlineThread> calls,
+                 _snd_pcm* pcm, std::uint32_t rate, std::uint32_t period, std::uint32_t buffer);
 
   std::unique_ptr<DeadlineThread> calls_;  // first: the handle's close goes through it
   TickEngine engine_;

@@ -5,8 +5,8 @@
 
 #include <memory>
 
+#include "runtime/sound_choice.hpp"
 #include "tune/note_queue.hpp"
-#include "tune/sound_choice.hpp"
 #include "tune/tone_output.hpp"
 
 namespace tvg {

@@ -3,9 +3,11 @@
 // runs the same pacer as its takeover.
 #include "platform/audio_silent.hpp"
 
+#include <utility>
+
 namespace tvg {
 
-SilentToneOutput::SilentToneOutput(NoteQueue& queue)
-    : engine_(queue), pacer_(engine_), thread_(engine_, pacer_, pacer_) {}
+SilentToneOutput::SilentToneOutput(NoteQueue& queue, std::unique_ptr<ThreadClock> clock)
+    : engine_(queue), pacer_(engine_), thread_(engine_, pacer_, pacer_, std::move(clock)) {}
 
 }  // namespace tvg

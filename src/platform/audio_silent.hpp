@@ -2,6 +2,7 @@
 // no sound device opens, so play_music and beep wait as long as with sound.
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "platform/tone_thread.hpp"
@@ -14,7 +15,9 @@ namespace tvg {
 
 class SilentToneOutput final : public ToneOutput {
  public:
-  explicit SilentToneOutput(NoteQueue& queue);
+  // Keeps time by `clock`.
+  explicit SilentToneOutput(NoteQueue& queue,
+                            std::unique_ptr<ThreadClock> clock = std::make_unique<MonotonicClock>());
 
   std::string_view kind() const override { return "silent"; }
 

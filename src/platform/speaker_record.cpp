@@ -88,8 +88,6 @@ void sound(std::uint16_t divisor) noexcept {
   if (!held.load()) write_tone(divisor);
 }
 
-std::uint16_t last_divisor() noexcept { return last.load(); }
-
 void silence_from_handler() noexcept {
   held.store(true);  // first: a write that starts after this sees it
   const Writer only;

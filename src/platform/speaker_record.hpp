@@ -21,8 +21,6 @@ void disarm() noexcept;
 // From the tone thread: the tone from now on, kSilentDivisor for off. While
 // a handler holds the speaker silent, only remembered.
 void sound(std::uint16_t divisor) noexcept;
-// The tone last set (kSilentDivisor when off or nothing is armed).
-std::uint16_t last_divisor() noexcept;
 
 // For handlers, async-signal-safe. silence: off now, and held off until
 // resume, which sounds the tone last set again. resume does nothing unless

@@ -10,9 +10,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 
-#include "platform/wake_event.hpp"
+#include "platform/clock.hpp"
 #include "tune/tick_engine.hpp"
 #include "tune/tone_loop.hpp"
 #include "tune/tone_output.hpp"
@@ -23,8 +24,9 @@ class ToneThread final : private DeviceWaits, private Waker {
  public:
   // Attaches to the engine's queue as its consumer and starts the thread;
   // `takeover` keeps the tune's time when `device` is lost. The engine and
-  // both devices must outlive this object.
-  ToneThread(TickEngine& engine, ToneDevice& device, ToneDevice& takeover);
+  // both devices must outlive this object. The thread runs by `clock`.
+  ToneThread(TickEngine& engine, ToneDevice& device, ToneDevice& takeover,
+             std::unique_ptr<ThreadClock> clock = std::make_unique<MonotonicClock>());
   // Ends and joins the thread, then detaches from the queue.
   ~ToneThread() override;
   ToneThread(const ToneThread&) = delete;
@@ -33,18 +35,16 @@ class ToneThread final : private DeviceWaits, private Waker {
  private:
   void run();
 
-  // The monotonic clock; sleeps poll the wake event beside the timer, so
-  // that a start, a stop or the end cuts them short.
-  std::uint64_t now_ns() override;
-  void sleep_until(std::uint64_t deadline_ns) override;
+  // The clock's; a start, a stop or the end cuts a sleep short.
+  std::uint64_t now_ns() override { return clock_->now_ns(); }
+  void sleep_until(std::uint64_t deadline_ns) override { clock_->sleep_until(deadline_ns); }
   bool stop_asked() const override;
   // From the main flow: a playback started, a stop asked, or the end.
-  void notify() override { wake_.notify(); }
+  void notify() override { clock_->wake(); }
 
   TickEngine& engine_;
   ToneLoop loop_;
-  WakeEvent wake_;
-  WakeTimer timer_;
+  std::unique_ptr<ThreadClock> clock_;
   std::atomic<bool> quit_{false};
   std::thread thread_;
 };

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tune/sound_choice.hpp"
+#include "runtime/sound_choice.hpp"
 
 namespace tvg {
 

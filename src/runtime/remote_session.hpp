@@ -3,7 +3,7 @@
 // for the sound: the host's speaker or sound server is not theirs to hear.
 #pragma once
 
-#include "tune/sound_choice.hpp"
+#include "runtime/sound_choice.hpp"
 
 namespace tvg {
 

@@ -53,7 +53,7 @@ void MusicInterpreter::reset() {
   resuming_ = false;
 }
 
-MusicInterpreter::Progress MusicInterpreter::run(MusicReader& reader, NoteQueue& queue) {
+MusicInterpreter::Progress MusicInterpreter::run(MusicReader& reader, NoteRing& queue) {
   appended_sounding_ = false;
   for (;;) {
     const std::size_t command_start = reader.position();
@@ -70,7 +70,7 @@ MusicInterpreter::Progress MusicInterpreter::run(MusicReader& reader, NoteQueue&
   }
 }
 
-bool MusicInterpreter::note_letter(unsigned char letter, MusicReader& reader, NoteQueue& queue) {
+bool MusicInterpreter::note_letter(unsigned char letter, MusicReader& reader, NoteRing& queue) {
   int semitone = kLetterSemitone[static_cast<std::size_t>(letter - 'A')];
   if (const auto sign = reader.next()) {
     if (*sign == '#' || *sign == '+') {
@@ -86,7 +86,7 @@ bool MusicInterpreter::note_letter(unsigned char letter, MusicReader& reader, No
   return queue_note(settings_.octave, semitone, read_note_value(reader), queue);
 }
 
-bool MusicInterpreter::note_number(unsigned char, MusicReader& reader, NoteQueue& queue) {
+bool MusicInterpreter::note_number(unsigned char, MusicReader& reader, NoteRing& queue) {
   const std::uint8_t number = reader.numeric_argument();
   if (number > kHighestNoteNumber) illegal();
   const NoteValue value = read_note_value(reader);
@@ -94,45 +94,45 @@ bool MusicInterpreter::note_number(unsigned char, MusicReader& reader, NoteQueue
   return queue_note((number - 1) / 12, (number - 1) % 12, value, queue);
 }
 
-bool MusicInterpreter::set_octave(unsigned char, MusicReader& reader, NoteQueue&) {
+bool MusicInterpreter::set_octave(unsigned char, MusicReader& reader, NoteRing&) {
   const std::uint8_t octave = reader.numeric_argument();
   if (octave > kTopOctave) illegal();
   settings_.octave = octave;
   return true;
 }
 
-bool MusicInterpreter::octave_down(unsigned char, MusicReader&, NoteQueue&) {
+bool MusicInterpreter::octave_down(unsigned char, MusicReader&, NoteRing&) {
   if (settings_.octave > 0) --settings_.octave;
   return true;
 }
 
-bool MusicInterpreter::octave_up(unsigned char, MusicReader&, NoteQueue&) {
+bool MusicInterpreter::octave_up(unsigned char, MusicReader&, NoteRing&) {
   if (settings_.octave < kTopOctave) ++settings_.octave;
   return true;
 }
 
-bool MusicInterpreter::set_length(unsigned char, MusicReader& reader, NoteQueue&) {
+bool MusicInterpreter::set_length(unsigned char, MusicReader& reader, NoteRing&) {
   const std::uint8_t length = reader.numeric_argument();
   if (length == 0 || length > kLongestLength) illegal();
   settings_.length = length;
   return true;
 }
 
-bool MusicInterpreter::pause(unsigned char, MusicReader& reader, NoteQueue& queue) {
+bool MusicInterpreter::pause(unsigned char, MusicReader& reader, NoteRing& queue) {
   const std::uint8_t length = reader.numeric_argument();
   if (length > kLongestLength) illegal();
   if (length == 0) return true;  // nothing at all, not even its dots
   return queue_pause(NoteValue{length, read_dots(reader)}, queue);
 }
 
-bool MusicInterpreter::set_tempo(unsigned char, MusicReader& reader, NoteQueue&) {
+bool MusicInterpreter::set_tempo(unsigned char, MusicReader& reader, NoteRing&) {
   const std::uint8_t tempo = reader.numeric_argument();
   if (tempo < kSlowestTempo) illegal();
   settings_.tempo = tempo;
   return true;
 }
 
-bool MusicInterpreter::set_mode(unsigned char, MusicReader& reader, NoteQueue&) {
+bool MusicInterpreter::set_mode(unsigned char, MusicReader& reader, NoteRing&) {
   const auto c = reader.next();
   if (!c) illegal();
   switch (*c) {
@@ -168,7 +168,7 @@ unsigned MusicInterpreter::read_dots(MusicReader& reader) {
   return dots;
 }
 
-bool MusicInterpreter::queue_note(int octave, int semitone, NoteValue value, NoteQueue& queue) {
+bool MusicInterpreter::queue_note(int octave, int semitone, NoteValue value, NoteRing& queue) {
   const std::uint16_t units = duration_units(settings_.tempo, value.length, value.dots);
   std::uint16_t sounding = units;
   std::uint16_t gap = 0;
@@ -199,7 +199,7 @@ bool MusicInterpreter::queue_note(int octave, int semitone, NoteValue value, Not
   return true;
 }
 
-bool MusicInterpreter::queue_pause(NoteValue value, NoteQueue& queue) {
+bool MusicInterpreter::queue_pause(NoteValue value, NoteRing& queue) {
   const std::uint16_t units = duration_units(settings_.tempo, value.length, value.dots);
   if (!queue.append_entry(EntryKind::sounding, units_to_ticks(units), kSilentDivisor)) return false;
   appended_sounding_ = true;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "tune/music_reader.hpp"
-#include "tune/note_queue.hpp"
+#include "tune/note_ring.hpp"
 
 namespace tvg {
 
@@ -38,7 +38,7 @@ class MusicInterpreter {
   // command's entry does not fit in `queue`; the reader then stands at the
   // start of that command, to be run again once there is room. A bad music
   // string raises run-time error 5; entries appended before stay queued.
-  Progress run(MusicReader& reader, NoteQueue& queue);
+  Progress run(MusicReader& reader, NoteRing& queue);
 
   const MusicSettings& settings() const { return settings_; }
   // A note's sounding entry is queued but its gap entry did not fit yet.
@@ -49,27 +49,27 @@ class MusicInterpreter {
     std::uint8_t length;
     unsigned dots;
   };
-  using Command = bool (MusicInterpreter::*)(unsigned char letter, MusicReader&, NoteQueue&);
+  using Command = bool (MusicInterpreter::*)(unsigned char letter, MusicReader&, NoteRing&);
   struct CommandRow {
     unsigned char letter;
     Command run;
   };
   static const CommandRow* find_command(unsigned char letter);
 
-  bool note_letter(unsigned char letter, MusicReader&, NoteQueue&);
-  bool note_number(unsigned char letter, MusicReader&, NoteQueue&);
-  bool set_octave(unsigned char letter, MusicReader&, NoteQueue&);
-  bool octave_down(unsigned char letter, MusicReader&, NoteQueue&);
-  bool octave_up(unsigned char letter, MusicReader&, NoteQueue&);
-  bool set_length(unsigned char letter, MusicReader&, NoteQueue&);
-  bool pause(unsigned char letter, MusicReader&, NoteQueue&);
-  bool set_tempo(unsigned char letter, MusicReader&, NoteQueue&);
-  bool set_mode(unsigned char letter, MusicReader&, NoteQueue&);
+  bool note_letter(unsigned char letter, MusicReader&, NoteRing&);
+  bool note_number(unsigned char letter, MusicReader&, NoteRing&);
+  bool set_octave(unsigned char letter, MusicReader&, NoteRing&);
+  bool octave_down(unsigned char letter, MusicReader&, NoteRing&);
+  bool octave_up(unsigned char letter, MusicReader&, NoteRing&);
+  bool set_length(unsigned char letter, MusicReader&, NoteRing&);
+  bool pause(unsigned char letter, MusicReader&, NoteRing&);
+  bool set_tempo(unsigned char letter, MusicReader&, NoteRing&);
+  bool set_mode(unsigned char letter, MusicReader&, NoteRing&);
 
   NoteValue read_note_value(MusicReader& reader) const;
   static unsigned read_dots(MusicReader& reader);
-  bool queue_note(int octave, int semitone, NoteValue value, NoteQueue& queue);
-  bool queue_pause(NoteValue value, NoteQueue& queue);
+  bool queue_note(int octave, int semitone, NoteValue value, NoteRing& queue);
+  bool queue_pause(NoteValue value, NoteRing& queue);
 
   MusicSettings settings_;
   bool resuming_ = false;

@@ -1,6 +1,6 @@
 // The tick handler: one count-down per tick, one entry taken at the tick that
 // ends the previous one, kept in a ring of starts until that tick is heard.
-// The queue it empties is note_queue; turning ticks into samples is
+// The queue it empties and the status it keeps are note_queue's; turning ticks into samples is
 // square_wave's, into clock time the clock pacer's.
 #include "tune/tick_engine.hpp"
 
@@ -9,17 +9,17 @@
 namespace tvg {
 
 bool TickEngine::service_stop() {
-  const std::uint32_t generation = queue_.stop_generation();
+  const std::uint32_t generation = queue_.stop.latest();
   if (generation == serviced_stop_) return false;
   // Without a consumer thread the main flow has emptied the queue itself.
-  if (queue_.stop_acknowledged() != generation) queue_.complete_stop(generation);
+  if (queue_.stop.acknowledged() != generation) finish_stop(queue_, generation);
   serviced_stop_ = generation;
   end_playback();
   return true;
 }
 
 bool TickEngine::begin_if_started() {
-  if (playing_ || !queue_.music_busy()) return false;
+  if (playing_ || !queue_.status.busy()) return false;
   end_playback();
   playing_ = true;
   next_tick_ = 0;
@@ -54,7 +54,7 @@ std::uint64_t TickEngine::next_heard_change_tick() const {
     const std::uint64_t end = heard_entry_->tick + heard_entry_->duration;
     // The count reaching 1 matters only when at most one sounding entry is
     // still to be heard; the main flow can only add to that meanwhile.
-    const bool rule_may_hold = queue_.waiting_count() + queue_.taken_unheard() <= 1;
+    const bool rule_may_hold = queue_.status.sounding_unheard() <= 1;
     if (rule_may_hold && end - 1 >= next_heard_tick_) {
       change = std::min(change, end - 1);
     } else if (end >= next_heard_tick_) {
@@ -70,6 +70,18 @@ std::uint64_t TickEngine::next_change_tick() const {
   return std::min(next_render_change_tick(), next_heard_change_tick());
 }
 
+std::optional<NoteEntry> TickEngine::take_entry() {
+  bool made_room = false;
+  const auto entry = queue_.notes.take_entry(&made_room);
+  if (entry && entry->kind == EntryKind::sounding) {
+    // Counted as taken before it stops counting as waiting.
+    queue_.status.note_taken();
+    queue_.notes.uncount_sounding();
+  }
+  if (made_room) queue_.wakes.wake_main();
+  return entry;
+}
+
 void TickEngine::render_tick() {
   if (remaining_ != 0) {
     --remaining_;
@@ -78,7 +90,7 @@ void TickEngine::render_tick() {
       return;
     }
   }
-  const auto entry = queue_.take_entry();
+  const auto entry = take_entry();
   if (!entry) {
     if (!dry_since_) dry_since_ = next_tick_;
     divisor_ = kSilentDivisor;
@@ -105,13 +117,14 @@ void TickEngine::hear_tick(std::uint64_t tick) {
     heard_entry_ = unheard_[first_unheard_];
     first_unheard_ = (first_unheard_ + 1) % kMaxUnheard;
     --unheard_count_;
-    if (heard_entry_->sounding) queue_.note_heard_start();
+    if (heard_entry_->sounding) queue_.status.note_heard_start();
   }
   const std::uint64_t entry_end = heard_entry_ ? heard_entry_->tick + heard_entry_->duration : 0;
   if (tick >= entry_end) {
     // Nothing sounds in this tick: the queue ran dry when it was rendered.
     if (dry_since_ && unheard_count_ == 0 && tick >= *dry_since_) {
-      if (queue_.try_finish_playback()) {
+      if (queue_.status.try_finish()) {
+        queue_.wakes.wake_main();
         end_playback();
         return;
       }
@@ -119,14 +132,19 @@ void TickEngine::hear_tick(std::uint64_t tick) {
       // takes it.
       dry_since_.reset();
     }
-    queue_.set_remaining_ticks(0);
+    queue_.status.set_remaining_ticks(0);
     completion_held_ = false;
     return;
   }
   const auto remaining = static_cast<std::uint32_t>(entry_end - tick);
-  queue_.set_remaining_ticks(remaining);
-  const bool holds = queue_.waiting_count() + queue_.taken_unheard() <= 1 && remaining <= 1;
-  if (holds) queue_.note_completion(!completion_held_);
+  queue_.status.set_remaining_ticks(remaining);
+  const bool holds = queue_.status.sounding_unheard() <= 1 && remaining <= 1;
+  if (holds) {
+    queue_.status.count_completion();
+    // Only where the rule begins to hold: the main flow's wait looks at the
+    // count, so a wake for each tick would add nothing.
+    if (!completion_held_) queue_.wakes.wake_main();
+  }
   completion_held_ = holds;
 }
 

@@ -27,7 +27,7 @@ class TickEngine {
   // caller then discards whatever sound it still holds.
   bool service_stop();
   // A stop_music waits for service_stop.
-  bool stop_pending() const { return queue_.stop_generation() != serviced_stop_; }
+  bool stop_pending() const { return queue_.stop.latest() != serviced_stop_; }
   // When idle and the main flow has started playback, begins it: the next
   // tick is tick 0. Returns true when a playback began.
   bool begin_if_started();
@@ -74,6 +74,9 @@ class TickEngine {
   // one tick, a tick is 1.7 ms).
   static constexpr std::size_t kMaxUnheard = 512;
 
+  // Takes the ring's next entry, counting a sounding one as taken, and
+  // wakes the main flow when that made room in a full ring.
+  std::optional<NoteEntry> take_entry();
   void render_tick();
   void hear_tick(std::uint64_t tick);
   void end_playback();

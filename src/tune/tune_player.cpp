@@ -34,36 +34,37 @@ void TunePlayer::play_music(std::string_view music) {
   MusicReader reader(music);
   bool queued_sounding = false;
   for (;;) {
-    const auto progress = interpreter_.run(reader, queue_);
+    const auto progress = interpreter_.run(reader, queue_.notes);
     queued_sounding = queued_sounding || progress.appended_sounding;
     if (progress.text_read) break;
     // The queue is full: let the tick handler make room. Playback is
     // (re)started whenever nothing plays, since only playback makes room;
     // start_playback does nothing while it runs.
     wait_until([this] {
-      queue_.start_playback();
-      return !queue_.full();
+      start_playback(queue_);
+      return !queue_.notes.full();
     });
   }
   // Entries of this call must not wait behind a playback that ended while
   // the queue was refilled.
-  if (queued_sounding) queue_.start_playback();
+  if (queued_sounding) start_playback(queue_);
   if (interpreter_.settings().mode == PlaybackMode::background) return;
-  const std::uint32_t mark = queue_.completion_count();
-  wait_until([this, mark] { return queue_.completion_reached() || queue_.completion_count() != mark; });
+  const PlaybackStatus& status = queue_.status;
+  const std::uint32_t mark = status.completion_count();
+  wait_until([&status, mark] { return status.completion_reached() || status.completion_count() != mark; });
 }
 
 void TunePlayer::stop_music() {
   // Not cut short by a signal: every end of the program passes through here,
   // and the audio side answers within one period of its output.
-  const std::uint32_t request = queue_.request_stop();
-  while (!queue_.stop_done(request)) waits_.wait();
+  const std::uint32_t request = request_stop(queue_);
+  while (!queue_.stop.done(request)) waits_.wait();
 }
 
-bool TunePlayer::music_busy() const { return queue_.music_busy(); }
+bool TunePlayer::music_busy() const { return queue_.status.busy(); }
 
 void TunePlayer::wait_while_music_busy() {
-  wait_until([this] { return !queue_.music_busy(); });
+  wait_until([this] { return !queue_.status.busy(); });
 }
 
 }  // namespace tvg

@@ -14,6 +14,10 @@
 
 namespace tvg {
 
+namespace test {
+struct TunePlayerProbe;
+}
+
 class TunePlayer final : public MusicGate {
  public:
   // Opens the tone output over the player's note queue; may return nullptr
@@ -40,12 +44,13 @@ class TunePlayer final : public MusicGate {
   // beep's wait. May throw TerminationSignal.
   void wait_while_music_busy() override;
 
-  const MusicSettings& settings() const { return interpreter_.settings(); }
-  NoteQueue& queue() { return queue_; }
   // nullptr when no output was opened.
   const ToneOutput* output() const { return output_.get(); }
 
  private:
+  // The tests' look at the queue and the settings.
+  friend struct test::TunePlayerProbe;
+
   // Waits until `done` holds; throws TerminationSignal when one comes.
   template <typename Condition>
   void wait_until(Condition done);

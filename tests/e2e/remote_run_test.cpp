@@ -1,8 +1,9 @@
 // What the built program takes for a remote session, seen in a trace of the
-// files it opens: with SSH_CONNECTION or SSH_TTY set, or a socket for
-// standard input, --sound=auto opens nothing of ALSA, while a local run and
-// an explicit --sound=alsa do. And -c COMMAND, as a login shell gets it, runs
-// the program and never the command.
+// files it opens and in the map of a running program: with SSH_CONNECTION or
+// SSH_TTY set, or a socket for standard input, --sound=auto opens nothing of
+// ALSA and does not even load its library, while a local run and an explicit
+// --sound=alsa do. And -c COMMAND, as a login shell gets it, runs the program
+// and never the command.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -63,6 +64,9 @@ bool opens_alsa(const std::string& calls) {
   return calls.find("/usr/share/alsa") != std::string::npos || calls.find("asound.conf") != std::string::npos;
 }
 
+// The loader opens a library to map it.
+bool loads_alsa(const std::string& calls) { return calls.find("libasound.so") != std::string::npos; }
+
 struct SessionCase {
   const char* what;
   std::vector<std::pair<std::string, std::string>> env;
@@ -91,6 +95,37 @@ TEST_F(RemoteRun, AutoOpensNoAlsaInARemoteSessionAndAnExplicitAlsaStillDoes) {
     EXPECT_EQ(run.status, ExitStatus::code(0));
     ASSERT_NE(run.calls.find("libc.so"), std::string::npos) << "the trace holds no run:\n" << run.calls;
     EXPECT_EQ(opens_alsa(run.calls), c.alsa_opened) << run.calls;
+    EXPECT_EQ(loads_alsa(run.calls), c.alsa_opened) << run.calls;
+  }
+}
+
+// The map of the program waiting at its menu: the sound library and its
+// plugins are there only when an ALSA output was opened.
+TEST_F(RemoteRun, TheSoundLibraryIsMappedOnlyWhenAnAlsaOutputIsOpened) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> arguments;
+    bool mapped;
+  } cases[] = {
+      {"local, --sound=alsa", {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}}, {"--sound=alsa"}, true},
+      {"remote, --sound=auto", {{"SSH_CONNECTION", "127.0.0.1 40000 127.0.0.1 22"}}, {}, false},
+      {"local, --sound=none", {{"SSH_CONNECTION", ""}, {"SSH_TTY", ""}}, {"--sound=none"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramSpec spec = program_with(c.arguments);
+    spec.env.insert(spec.env.end(), c.env.begin(), c.env.end());
+    auto s = start(spec);
+    ASSERT_TRUE(wait_for_menu(*s));
+    const std::string maps = read_file("/proc/" + std::to_string(s->pid()) + "/maps").value_or("");
+    ASSERT_NE(maps.find("libc.so"), std::string::npos) << "the map was not read";
+    EXPECT_EQ(maps.find("libasound.so") != std::string::npos, c.mapped) << maps;
+    if (!c.mapped) {
+      EXPECT_EQ(maps.find("libasound_module"), std::string::npos) << maps;
+    }
+    s->send(std::string("3") + key::enter);
+    EXPECT_EQ(s->wait_for_exit(), ExitStatus::code(0));
   }
 }
 

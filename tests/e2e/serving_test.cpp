@@ -198,8 +198,8 @@ TEST_F(Serving, PipedAnswersThroughAPtyAreLostAndTheIdleLimitEndsTheWait) {
 }
 
 // The remote run plays its tune silently: neither ALSA's configuration, its
-// plugins, a sound device nor a sound server is opened, and no plugin or
-// sound-server library is mapped.
+// plugins, a sound device nor a sound server is opened, and neither the
+// sound library, a plugin nor a sound-server library is mapped.
 TEST_F(Serving, ARemoteRunOpensNoSoundLibraryOrDevice) {
   serve();
   if (IsSkipped()) return;
@@ -210,6 +210,7 @@ TEST_F(Serving, ARemoteRunOpensNoSoundLibraryOrDevice) {
     ASSERT_EQ(pids.size(), 1U);
     const std::string maps = read_file("/proc/" + std::to_string(pids[0]) + "/maps").value_or("");
     ASSERT_NE(maps.find("libc.so"), std::string::npos) << "the map was not read";
+    EXPECT_EQ(maps.find("libasound.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libasound_module"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libpulse"), std::string::npos) << maps;
     s->send(std::string("3") + key::enter);
@@ -228,7 +229,8 @@ TEST_F(Serving, ARemoteRunOpensNoSoundLibraryOrDevice) {
   EXPECT_EQ(s->wait_for_exit(kSshDeadline), ExitStatus::code(0));
   const std::string calls = read_file(trace).value_or("");
   ASSERT_NE(calls.find("terminfo"), std::string::npos) << "the trace holds no run:\n" << calls;
-  for (const char* sound : {"/usr/share/alsa", "alsa-lib", "/dev/snd", "asound.conf", "pulse"})
+  for (const char* sound :
+       {"libasound.so", "/usr/share/alsa", "alsa-lib", "/dev/snd", "asound.conf", "pulse"})
     EXPECT_EQ(calls.find(sound), std::string::npos) << sound << " in\n" << calls;
 }
 

@@ -1,5 +1,6 @@
 // The ALSA output in this process, its default device pointed at ALSA's file
-// plugin; and the choice of the silent output when no device opens.
+// plugin; the choice of the silent output when no device opens; and the
+// sound library's table, loaded or not.
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/alsa_library.hpp"
 #include "platform/audio_alsa.hpp"
 #include "platform/audio_output.hpp"
 #include "platform/signals.hpp"
@@ -91,6 +93,18 @@ TEST(AlsaToneOutput, NoDeviceGivesTheSilentOutputAndPrintsNothing) {
   ASSERT_TRUE(output);
   EXPECT_EQ(output->kind(), "silent");
   EXPECT_EQ(printed, "");
+}
+
+// Every call of the table is found in the library, and a library that is not
+// there gives no table (the output then opens no device: the silent one).
+TEST(AlsaLibrary, LoadsEveryCallOrNone) {
+  AlsaLibrary table{};
+  ASSERT_TRUE(load_alsa_library("libasound.so.2", table));
+  EXPECT_EQ(table.pcm_open, &snd_pcm_open);
+  EXPECT_EQ(table.sw_params, &snd_pcm_sw_params);
+  EXPECT_NE(alsa_library(), nullptr);
+  AlsaLibrary missing{};
+  EXPECT_FALSE(load_alsa_library("libtvg-no-such-sound-library.so.0", missing));
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ TEST(ClockPacer, StopMidTuneEndsItAndANewPlaybackStartsAtTickZero) {
   p.player.stop_music();
   EXPECT_EQ(p.clock().now_ns(), stopped_at) << "the stop waits for no tick";
   EXPECT_FALSE(p.player.music_busy());
-  EXPECT_EQ(p.player.queue().size(), 0U);
-  EXPECT_EQ(p.player.queue().remaining_ticks(), 0U);
+  EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
+  EXPECT_EQ(test::queue_of(p.player).status.remaining_ticks(), 0U);
 
   // Two notes of 6 ticks: the rule holds in the first one's last tick.
   p.player.play_music("MF T255 L64 CC");
@@ -96,7 +96,7 @@ TEST(ClockPacer, TakeoverGoesOnFromTheTickHeardLast) {
   NoteQueue queue;
   TickEngine engine{queue};
   test::queue_text(queue, test::kStartUpTune);
-  queue.start_playback();
+  start_playback(queue);
   ASSERT_TRUE(engine.begin_if_started());
   engine.render_to(1550);
   engine.hear_to(1490);
@@ -108,13 +108,12 @@ TEST(ClockPacer, TakeoverGoesOnFromTheTickHeardLast) {
   std::optional<std::uint64_t> completion_ns;
   while (engine.playing()) {
     ASSERT_TRUE(pacer.play(clock));
-    if (!completion_ns && queue.completion_reached()) completion_ns = clock.now_ns();
+    if (!completion_ns && queue.status.completion_reached()) completion_ns = clock.now_ns();
     clock.end_sleep();
   }
   EXPECT_EQ(completion_ns, tick_zero + tick_start_ns(test::kCompletionTick));
   EXPECT_EQ(clock.now_ns(), tick_zero + tick_start_ns(test::kEndTick));
 }
-
 
 struct Handed {
   std::uint64_t tick;  // the tick whose start is the instant it was handed
@@ -156,7 +155,7 @@ struct SpeakerRig {
   // Queues `text` and starts its playback; tick 0 begins now.
   void play(const std::string& text) {
     test::queue_text(queue, text);
-    queue.start_playback();
+    start_playback(queue);
     tick_zero = clock.now_ns();
   }
   // One turn of the thread: its sleep ends at its deadline, then a pass.
@@ -264,7 +263,7 @@ TEST(ClockPacerWithGenerator, StopSilencesAtOnceAndOnlyWhenATonesounds) {
     // The main flow's stop cuts the sleep short, now.
     rig.clock.cut_sleep_short();
     const std::uint64_t stopped_at = rig.clock.now_ns();
-    (void)rig.queue.request_stop();
+    (void)request_stop(rig.queue);
     rig.run_until_idle();
     ASSERT_EQ(rig.generator.calls().size(), c.expected_before.size() + (c.silence_handed ? 1 : 0));
     if (c.silence_handed) {

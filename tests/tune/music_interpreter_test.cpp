@@ -2,6 +2,7 @@
 // raise, from the default settings (tempo 120, octave 4, length 4, normal).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ std::ostream& operator<<(std::ostream& out, const Entry& e) {
   return out << "{" << e.kind << ", " << e.divisor << ", " << e.ticks << "}";
 }
 
-std::vector<Entry> drain(NoteQueue& queue) {
+std::vector<Entry> drain(NoteRing& queue) {
   std::vector<Entry> entries;
   while (auto e = queue.take_entry()) {
     entries.push_back({static_cast<int>(e->kind), e->divisor, e->duration});
@@ -37,7 +38,7 @@ struct Outcome {
 };
 
 Outcome interpret(MusicInterpreter& interpreter, const std::string& text) {
-  NoteQueue queue;
+  NoteRing queue;
   MusicReader reader(text);
   Outcome outcome;
   try {
@@ -148,6 +149,23 @@ TEST(MusicInterpreter, StringsGiveTheirEntriesOrError) {
   }
 }
 
+// Every command letter is read the same in lower case, a to z.
+TEST(MusicInterpreter, LowerCaseCommandsQueueWhatUpperCaseOnesDo) {
+  for (const std::string upper : {"ABCDEFG", "O2 L8 A#B-C+D-E-F#G-", "MLN37 MSP8 MNC", "T180 O6 <A >A"}) {
+    SCOPED_TRACE(upper);
+    std::string lower = upper;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    MusicInterpreter upper_reader;
+    MusicInterpreter lower_reader;
+    const Outcome expected = interpret(upper_reader, upper);
+    ASSERT_FALSE(expected.entries.empty());
+    ASSERT_FALSE(expected.error);
+    const Outcome outcome = interpret(lower_reader, lower);
+    EXPECT_EQ(outcome.entries, expected.entries);
+    EXPECT_EQ(outcome.error, expected.error);
+  }
+}
+
 TEST(MusicInterpreter, SettingsChangeAndCarryOverToTheNextCall) {
   MusicInterpreter interpreter;
   interpret(interpreter, kTune);
@@ -171,7 +189,7 @@ TEST(MusicInterpreter, FullQueueStopsAtTheCommandAndResumesAGapOnly) {
   // the 38th, and its gap does not fit.
   std::string text = "T120 L64 P64";
   for (int i = 0; i < 20; ++i) text += " C";
-  NoteQueue queue;
+  NoteRing queue;
   MusicInterpreter interpreter;
   MusicReader reader(text);
 
@@ -179,7 +197,7 @@ TEST(MusicInterpreter, FullQueueStopsAtTheCommandAndResumesAGapOnly) {
   EXPECT_FALSE(progress.text_read);
   EXPECT_TRUE(progress.appended_sounding);
   EXPECT_TRUE(interpreter.resuming());
-  EXPECT_EQ(queue.size(), NoteQueue::kCapacity);
+  EXPECT_EQ(queue.size(), NoteRing::kCapacity);
   const std::size_t stopped_at = reader.position();
   EXPECT_EQ(text.substr(stopped_at), "C C");  // the 19th note is read again
 
@@ -204,7 +222,7 @@ TEST(MusicInterpreter, FullQueueStopsAtTheCommandAndResumesAGapOnly) {
 TEST(MusicInterpreter, FullQueueBeforeASoundingEntryIsNoResumption) {
   std::string text = "T120 L64";
   for (int i = 0; i < 20; ++i) text += "C";
-  NoteQueue queue;
+  NoteRing queue;
   MusicInterpreter interpreter;
   MusicReader reader(text);
   EXPECT_FALSE(interpreter.run(reader, queue).text_read);

@@ -11,8 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -29,11 +29,22 @@
 
 namespace tvg::test {
 
+// What a test sees inside a player.
+struct TunePlayerProbe {
+  static const NoteQueue& queue(const TunePlayer& player) { return player.queue_; }
+  static const MusicSettings& settings(const TunePlayer& player) { return player.interpreter_.settings(); }
+};
+inline const NoteQueue& queue_of(const TunePlayer& player) { return TunePlayerProbe::queue(player); }
+inline const MusicSettings& settings_of(const TunePlayer& player) {
+  return TunePlayerProbe::settings(player);
+}
+
 // Queues the entries of a music string that fits the queue.
 inline void queue_text(NoteQueue& queue, std::string_view text) {
   MusicInterpreter interpreter;
   MusicReader reader(text);
-  if (!interpreter.run(reader, queue).text_read) throw std::logic_error("the music string did not fit the queue");
+  if (!interpreter.run(reader, queue.notes).text_read)
+    throw std::logic_error("the music string did not fit the queue");
 }
 
 // Polls `condition` until it holds or a generous deadline passes.
@@ -118,9 +129,9 @@ class LoopedOutput final : public ToneOutput, private Waker {
       : engine_(queue),
         ticks_(engine_, pace == Pace::four_ticks_per_pass ? 4 : 1),
         loop_(engine_, device(pace), device(pace)) {
-    queue.attach_consumer(*this);
+    queue.wakes.attach_consumer(*this);
   }
-  ~LoopedOutput() override { engine_.queue().detach_consumer(); }
+  ~LoopedOutput() override { engine_.queue().wakes.detach_consumer(); }
   LoopedOutput(const LoopedOutput&) = delete;
   LoopedOutput& operator=(const LoopedOutput&) = delete;
   std::string_view kind() const override { return "looped"; }

@@ -45,7 +45,7 @@ std::uint64_t render_and_check(NoteQueue& queue, std::uint32_t rate, std::size_t
                                const DivisorAtTick& divisor_at) {
   TickEngine engine(queue);
   SquareWaveRenderer renderer(engine, rate);
-  queue.start_playback();
+  start_playback(queue);
   EXPECT_TRUE(engine.begin_if_started());
   renderer.begin();
 
@@ -64,7 +64,6 @@ std::uint64_t render_and_check(NoteQueue& queue, std::uint32_t rate, std::size_t
   EXPECT_EQ(comparison.mismatches, 0U) << comparison.first;
   return samples.size();
 }
-
 
 TEST(SquareWaveRenderer, TuneAt44100And48000HasEverySampleOfItsTimetable) {
   struct Run {
@@ -87,7 +86,7 @@ struct StartUpTuneAt48000 {
   SquareWaveRenderer renderer{engine, 48000};
   StartUpTuneAt48000() {
     test::queue_text(queue, test::kStartUpTune);
-    queue.start_playback();
+    start_playback(queue);
     engine.begin_if_started();
     renderer.begin();
   }
@@ -117,7 +116,7 @@ TEST(SquareWaveRenderer, TheEngineKeepsUpWithTheSamplesWithinANote) {
   EXPECT_EQ(engine.divisor(), 3836);
   engine.hear_to(906);
   EXPECT_EQ(engine.next_heard_tick(), 907U);
-  EXPECT_EQ(queue.remaining_ticks(), 1137U - 906U);
+  EXPECT_EQ(queue.status.remaining_ticks(), 1137U - 906U);
 }
 
 TEST(SquareWaveRenderer, PitchChangesWithoutGapOrPhaseJump) {
@@ -126,7 +125,7 @@ TEST(SquareWaveRenderer, PitchChangesWithoutGapOrPhaseJump) {
   const std::uint16_t divisors[] = {1139, 1015, 285, 4554, 150};
   NoteQueue queue;
   for (std::size_t i = 0; i < std::size(durations); ++i) {
-    queue.append_entry(EntryKind::sounding, durations[i], divisors[i]);
+    queue.notes.append_entry(EntryKind::sounding, durations[i], divisors[i]);
   }
   const DivisorAtTick divisor_at = [&](std::uint64_t tick) {
     std::uint64_t begin = 0;

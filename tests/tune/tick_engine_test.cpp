@@ -14,7 +14,6 @@ namespace {
 using test::kCompletionTick;
 using test::kEndTick;
 
-
 struct CountingWaker final : Waker {
   void notify() override { ++count; }
   int count = 0;
@@ -28,7 +27,7 @@ struct Playing {
   // The start-up tune queued and its playback begun.
   void begin_tune() {
     test::queue_text(queue, test::kStartUpTune);
-    queue.start_playback();
+    start_playback(queue);
     EXPECT_TRUE(engine.begin_if_started());
   }
 };
@@ -36,8 +35,8 @@ struct Playing {
 TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
   Playing p;
   test::queue_text(p.queue, test::kStartUpTune);
-  EXPECT_EQ(p.queue.size(), 20U);
-  p.queue.start_playback();
+  EXPECT_EQ(p.queue.notes.size(), 20U);
+  start_playback(p.queue);
   ASSERT_TRUE(p.engine.begin_if_started());
 
   std::optional<std::uint64_t> first_completion;
@@ -50,8 +49,8 @@ TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
     if (!busy_cleared) {
       EXPECT_EQ(p.engine.divisor(), test::scheduled_divisor(tick)) << tick;
     }
-    if (!first_completion && p.queue.completion_reached()) first_completion = tick;
-    if (!busy_cleared && !p.queue.music_busy()) busy_cleared = tick;
+    if (!first_completion && p.queue.status.completion_reached()) first_completion = tick;
+    if (!busy_cleared && !p.queue.status.busy()) busy_cleared = tick;
   }
   EXPECT_EQ(first_completion, kCompletionTick);
   EXPECT_EQ(busy_cleared, kEndTick);
@@ -60,8 +59,8 @@ TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
   // never on the ticks between.
   EXPECT_EQ(wake_ticks, (std::vector<std::uint64_t>{kCompletionTick, 1608, 1956, 2005, kEndTick}));
   EXPECT_FALSE(p.engine.playing());
-  EXPECT_EQ(p.queue.waiting_count(), 0U);
-  EXPECT_EQ(p.queue.remaining_ticks(), 0U);
+  EXPECT_EQ(p.queue.notes.waiting_count(), 0U);
+  EXPECT_EQ(p.queue.status.remaining_ticks(), 0U);
 }
 
 // A device with a buffer renders ahead of what is heard: what the main flow
@@ -82,10 +81,10 @@ TEST(TickEngine, TheMainFlowFollowsTheHeardTickWhileRenderingRunsAhead) {
       }
       p.engine.hear_to(heard);
       EXPECT_EQ(p.engine.next_heard_tick(), heard + 1);
-      if (!first_completion && p.queue.completion_reached()) first_completion = heard;
-      if (!p.queue.music_busy()) busy_cleared = heard;
+      if (!first_completion && p.queue.status.completion_reached()) first_completion = heard;
+      if (!p.queue.status.busy()) busy_cleared = heard;
       if (heard == 600) {
-        EXPECT_EQ(p.queue.remaining_ticks(), 680U - 600U) << "the second G as heard";
+        EXPECT_EQ(p.queue.status.remaining_ticks(), 680U - 600U) << "the second G as heard";
       }
     }
     EXPECT_EQ(first_completion, kCompletionTick);
@@ -101,14 +100,14 @@ TEST(TickEngine, HearingStopsAtTheLastRenderedTickAndAStopDropsTheRest) {
   p.engine.render_to(700);
   p.engine.hear_to(5000);
   EXPECT_EQ(p.engine.next_heard_tick(), 701U);
-  EXPECT_TRUE(p.queue.music_busy());
+  EXPECT_TRUE(p.queue.status.busy());
 
   p.engine.render_to(1700);
   p.engine.hear_to(900);
-  p.queue.request_stop();
+  request_stop(p.queue);
   EXPECT_TRUE(p.engine.service_stop());
   EXPECT_FALSE(p.engine.playing());
-  EXPECT_FALSE(p.queue.music_busy());
+  EXPECT_FALSE(p.queue.status.busy());
   EXPECT_EQ(p.engine.divisor(), kSilentDivisor);
 }
 
@@ -124,11 +123,12 @@ TEST(TickEngine, GoingOnFromTheHeardTickKeepsTheTimetable) {
   for (std::uint64_t tick = p.engine.next_heard_tick(); tick <= kEndTick + 1 && !busy_cleared; ++tick) {
     p.engine.advance_to(tick);
     if (tick < kEndTick) {
-      EXPECT_EQ(p.engine.divisor(), tick <= 1550 ? test::scheduled_divisor(1550) : test::scheduled_divisor(tick))
+      EXPECT_EQ(p.engine.divisor(),
+                tick <= 1550 ? test::scheduled_divisor(1550) : test::scheduled_divisor(tick))
           << tick;
     }
-    if (!first_completion && p.queue.completion_reached()) first_completion = tick;
-    if (!p.queue.music_busy()) busy_cleared = tick;
+    if (!first_completion && p.queue.status.completion_reached()) first_completion = tick;
+    if (!p.queue.status.busy()) busy_cleared = tick;
   }
   EXPECT_EQ(first_completion, kCompletionTick);
   EXPECT_EQ(busy_cleared, kEndTick);
@@ -150,41 +150,61 @@ TEST(TickEngine, CompletionIsCountedEvenWhenTicksRunInABatch) {
   Playing p;
   p.begin_tune();
   p.engine.advance_to(kCompletionTick - 1);
-  const std::uint32_t before = p.queue.completion_count();
+  const std::uint32_t before = p.queue.status.completion_count();
   p.engine.advance_to(kCompletionTick + 3);  // past the one tick in which the rule held
-  EXPECT_FALSE(p.queue.completion_reached());
-  EXPECT_NE(p.queue.completion_count(), before);
+  EXPECT_FALSE(p.queue.status.completion_reached());
+  EXPECT_NE(p.queue.status.completion_count(), before);
+}
+
+// A one-tick entry meets the completion rule in its first tick: each
+// playback, not only the first, wakes the main flow there, though the last
+// tick of the one before held the rule too.
+TEST(TickEngine, EveryPlaybackWakesTheMainFlowWhereItsRuleFirstHolds) {
+  Playing p;
+  for (int playback = 0; playback < 3; ++playback) {
+    SCOPED_TRACE(playback);
+    ASSERT_TRUE(p.queue.notes.append_entry(EntryKind::sounding, 1, 1000));
+    start_playback(p.queue);
+    ASSERT_TRUE(p.engine.begin_if_started());
+    std::vector<std::uint64_t> wake_ticks;
+    for (std::uint64_t tick = 0; p.engine.playing(); ++tick) {
+      const int wakes = p.main_flow.count;
+      p.engine.advance_to(tick);
+      if (p.main_flow.count != wakes) wake_ticks.push_back(tick);
+    }
+    EXPECT_EQ(wake_ticks, (std::vector<std::uint64_t>{0, 1}));  // the rule, then the end
+  }
 }
 
 TEST(TickEngine, FullQueueRefusesAnEntryUntilATickTakesOne) {
   Playing p;
-  for (std::size_t i = 0; i < NoteQueue::kCapacity; ++i) {
-    ASSERT_TRUE(p.queue.append_entry(EntryKind::sounding, 5, 1000));
+  for (std::size_t i = 0; i < NoteRing::kCapacity; ++i) {
+    ASSERT_TRUE(p.queue.notes.append_entry(EntryKind::sounding, 5, 1000));
   }
-  EXPECT_TRUE(p.queue.full());
-  EXPECT_FALSE(p.queue.append_entry(EntryKind::gap, 5, 18));
-  EXPECT_EQ(p.queue.size(), NoteQueue::kCapacity);
-  EXPECT_EQ(p.queue.waiting_count(), NoteQueue::kCapacity);
+  EXPECT_TRUE(p.queue.notes.full());
+  EXPECT_FALSE(p.queue.notes.append_entry(EntryKind::gap, 5, 18));
+  EXPECT_EQ(p.queue.notes.size(), NoteRing::kCapacity);
+  EXPECT_EQ(p.queue.notes.waiting_count(), NoteRing::kCapacity);
 
-  p.queue.start_playback();
+  start_playback(p.queue);
   p.engine.begin_if_started();
   const int wakes = p.main_flow.count;
   p.engine.advance_to(0);
   EXPECT_EQ(p.main_flow.count, wakes + 1);  // a waiting producer is woken
-  EXPECT_EQ(p.queue.waiting_count(), NoteQueue::kCapacity - 1);
-  EXPECT_TRUE(p.queue.append_entry(EntryKind::gap, 5, 18));
-  EXPECT_TRUE(p.queue.full());
+  EXPECT_EQ(p.queue.notes.waiting_count(), NoteRing::kCapacity - 1);
+  EXPECT_TRUE(p.queue.notes.append_entry(EntryKind::gap, 5, 18));
+  EXPECT_TRUE(p.queue.notes.full());
 }
 
 TEST(TickEngine, StartWhileBusyChangesNothingAndNewEntriesFollowInTurn) {
   Playing p;
-  p.queue.append_entry(EntryKind::sounding, 3, 1000);
-  p.queue.append_entry(EntryKind::sounding, 2, 2000);
-  p.queue.start_playback();
+  p.queue.notes.append_entry(EntryKind::sounding, 3, 1000);
+  p.queue.notes.append_entry(EntryKind::sounding, 2, 2000);
+  start_playback(p.queue);
   ASSERT_TRUE(p.engine.begin_if_started());
   p.engine.advance_to(1);
-  p.queue.append_entry(EntryKind::sounding, 1, 3000);
-  p.queue.start_playback();
+  p.queue.notes.append_entry(EntryKind::sounding, 1, 3000);
+  start_playback(p.queue);
   EXPECT_FALSE(p.engine.begin_if_started());
 
   const std::uint16_t expected[] = {1000, 1000, 1000, 2000, 2000, 3000};
@@ -192,22 +212,22 @@ TEST(TickEngine, StartWhileBusyChangesNothingAndNewEntriesFollowInTurn) {
     p.engine.advance_to(tick);
     EXPECT_EQ(p.engine.divisor(), expected[tick]) << tick;
   }
-  EXPECT_TRUE(p.queue.music_busy());
+  EXPECT_TRUE(p.queue.status.busy());
   p.engine.advance_to(6);
-  EXPECT_FALSE(p.queue.music_busy());
+  EXPECT_FALSE(p.queue.status.busy());
 }
 
 // The tick handler found the queue empty, but the main flow appended before
 // the busy state was cleared: playback goes on, and beep keeps waiting.
 TEST(TickEngine, EntryArrivingAsTheQueueRunsDryKeepsPlaybackBusy) {
   Playing p;
-  p.queue.append_entry(EntryKind::sounding, 1, 1000);
-  p.queue.start_playback();
-  EXPECT_FALSE(p.queue.try_finish_playback());
-  EXPECT_TRUE(p.queue.music_busy());
-  p.queue.take_entry();
-  EXPECT_TRUE(p.queue.try_finish_playback());
-  EXPECT_FALSE(p.queue.music_busy());
+  p.queue.notes.append_entry(EntryKind::sounding, 1, 1000);
+  start_playback(p.queue);
+  EXPECT_FALSE(p.queue.status.try_finish());
+  EXPECT_TRUE(p.queue.status.busy());
+  p.queue.notes.take_entry();
+  EXPECT_TRUE(p.queue.status.try_finish());
+  EXPECT_FALSE(p.queue.status.busy());
 }
 
 TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
@@ -217,19 +237,19 @@ TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
   ASSERT_EQ(p.engine.divisor(), 3043);
 
   // Without a consumer attached the request is carried out at once.
-  EXPECT_TRUE(p.queue.stop_done(p.queue.request_stop()));
-  EXPECT_FALSE(p.queue.music_busy());
-  EXPECT_EQ(p.queue.size(), 0U);
-  EXPECT_EQ(p.queue.waiting_count(), 0U);
-  EXPECT_EQ(p.queue.remaining_ticks(), 0U);
+  EXPECT_TRUE(p.queue.stop.done(request_stop(p.queue)));
+  EXPECT_FALSE(p.queue.status.busy());
+  EXPECT_EQ(p.queue.notes.size(), 0U);
+  EXPECT_EQ(p.queue.notes.waiting_count(), 0U);
+  EXPECT_EQ(p.queue.status.remaining_ticks(), 0U);
   EXPECT_TRUE(p.engine.service_stop());
   EXPECT_FALSE(p.engine.playing());
   EXPECT_EQ(p.engine.divisor(), kSilentDivisor);
   EXPECT_FALSE(p.engine.service_stop());
 
   // A new playback starts again at tick 0.
-  p.queue.append_entry(EntryKind::sounding, 2, 1234);
-  p.queue.start_playback();
+  p.queue.notes.append_entry(EntryKind::sounding, 2, 1234);
+  start_playback(p.queue);
   ASSERT_TRUE(p.engine.begin_if_started());
   EXPECT_EQ(p.engine.next_tick(), 0U);
   p.engine.advance_to(0);
@@ -238,10 +258,10 @@ TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
 
 TEST(TickEngine, StopWhenNothingPlaysIsHarmless) {
   Playing p;
-  EXPECT_TRUE(p.queue.stop_done(p.queue.request_stop()));
+  EXPECT_TRUE(p.queue.stop.done(request_stop(p.queue)));
   EXPECT_TRUE(p.engine.service_stop());
-  EXPECT_FALSE(p.queue.music_busy());
-  EXPECT_TRUE(p.queue.completion_reached());
+  EXPECT_FALSE(p.queue.status.busy());
+  EXPECT_TRUE(p.queue.status.completion_reached());
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ class RecordingDevice final : public ToneDevice {
 struct Loop {
   Loop() {
     // Three entries, 2 + 3 + 2 ticks: the playback ends in tick 7.
-    queue.append_entry(EntryKind::sounding, 2, 1000);
-    queue.append_entry(EntryKind::gap, 3, 18);
-    queue.append_entry(EntryKind::sounding, 2, 2000);
+    queue.notes.append_entry(EntryKind::sounding, 2, 1000);
+    queue.notes.append_entry(EntryKind::gap, 3, 18);
+    queue.notes.append_entry(EntryKind::sounding, 2, 2000);
   }
   // Passes until the loop has nothing to do; at most `limit`.
   int run(int limit = 100) {
@@ -73,24 +73,24 @@ struct Loop {
 TEST(ToneLoop, IdleUntilStartedThenBeginPlayAndPlayOutInTurn) {
   Loop l;
   EXPECT_FALSE(l.loop.pass(l.clock)) << "nothing started: the thread may sleep";
-  l.queue.start_playback();
+  start_playback(l.queue);
   l.run();
   EXPECT_EQ(l.log, (std::vector<std::string>{"device begin at 0", "device play out"}));
   EXPECT_EQ(l.device.plays, 8);  // ticks 0 to 7, the last finding the queue empty
-  EXPECT_FALSE(l.queue.music_busy());
+  EXPECT_FALSE(l.queue.status.busy());
   EXPECT_FALSE(l.loop.pass(l.clock));
 }
 
 TEST(ToneLoop, StopDropsTheDevicesSoundAndNothingIsPlayedOut) {
   Loop l;
-  l.queue.start_playback();
+  start_playback(l.queue);
   ASSERT_TRUE(l.loop.pass(l.clock));  // begin
   ASSERT_TRUE(l.loop.pass(l.clock));  // tick 0
-  l.queue.request_stop();
+  request_stop(l.queue);
   EXPECT_FALSE(l.loop.pass(l.clock)) << "after the stop the loop is idle";
   EXPECT_EQ(l.log, (std::vector<std::string>{"device begin at 0", "device discard"}));
   EXPECT_EQ(l.device.plays, 1);
-  EXPECT_FALSE(l.queue.music_busy());
+  EXPECT_FALSE(l.queue.status.busy());
 }
 
 TEST(ToneLoop, LostDeviceHandsThePlaybackOnAtItsNextTick) {
@@ -119,7 +119,7 @@ TEST(ToneLoop, LostDeviceHandsThePlaybackOnAtItsNextTick) {
     Loop l;
     l.device.lose_at_begin = c.lose_at_begin;
     l.device.lose_at_tick = c.lose_at_tick;
-    l.queue.start_playback();
+    start_playback(l.queue);
     l.run();
     EXPECT_EQ(l.log, c.log);
     EXPECT_EQ(l.device.plays, c.device_plays);
@@ -128,8 +128,8 @@ TEST(ToneLoop, LostDeviceHandsThePlaybackOnAtItsNextTick) {
 
     // The next playback goes to the takeover too.
     l.log.clear();
-    l.queue.append_entry(EntryKind::sounding, 1, 3000);
-    l.queue.start_playback();
+    l.queue.notes.append_entry(EntryKind::sounding, 1, 3000);
+    start_playback(l.queue);
     l.run();
     EXPECT_EQ(l.log, (std::vector<std::string>{"takeover begin at 0", "takeover play out"}));
   }

@@ -32,12 +32,13 @@ TEST(TunePlayer, StartUpTuneReturnsInTick1596AndBeepWaitsUntilTick2006) {
   EXPECT_EQ(p.output->last_tick(), test::kCompletionTick);
   EXPECT_TRUE(p.player.music_busy());
   // The rest of the tune is left to sound: the third F's gap and the D.
-  EXPECT_EQ(p.player.queue().size(), 3U);
+  EXPECT_EQ(test::queue_of(p.player).notes.size(), 3U);
 
   p.player.wait_while_music_busy();
   EXPECT_EQ(p.output->last_tick(), test::kEndTick);
   EXPECT_FALSE(p.player.music_busy());
-  EXPECT_EQ(p.player.settings(), (MusicSettings{180, 2, 2, Articulation::normal, PlaybackMode::foreground}));
+  EXPECT_EQ(test::settings_of(p.player),
+            (MusicSettings{180, 2, 2, Articulation::normal, PlaybackMode::foreground}));
 
   // Every tick sounded its timetable's divisor; tick 0 took the first entry,
   // so all twenty were queued before playback began.
@@ -54,7 +55,7 @@ TEST(TunePlayer, WaitThatWakesAfterABlockOfTicksStillSeesARuleThatHeldForOneTick
   LoopedPlayer p(test::LoopedOutput::Pace::four_ticks_per_pass);
   p.player.play_music(test::kStartUpTune);
   EXPECT_EQ(p.output->last_tick(), test::kCompletionTick + 3);  // the block of ticks 1596 to 1599
-  EXPECT_FALSE(p.player.queue().completion_reached());
+  EXPECT_FALSE(test::queue_of(p.player).status.completion_reached());
 }
 
 TEST(TunePlayer, LongerTextThanTheQueueWaitsForRoomAndSoundsEachNoteOnce) {
@@ -79,7 +80,7 @@ TEST(TunePlayer, BackgroundReturnsAtOnceAndALaterEmptyCallWaitsForIt) {
   p.player.play_music("MB T120 L8 O4 CDE");
   EXPECT_EQ(p.waits.waits(), 0);
   EXPECT_EQ(p.output->last_tick(), -1);
-  EXPECT_EQ(p.player.queue().size(), 6U);
+  EXPECT_EQ(test::queue_of(p.player).notes.size(), 6U);
 
   // C 0-129, gap 130-147, D 148-277: the rule holds in D's last tick.
   p.player.play_music("MF");
@@ -91,7 +92,7 @@ TEST(TunePlayer, EmptyTextReturnsAtOnceWhenNothingPlays) {
   p.player.play_music("");
   EXPECT_EQ(p.waits.waits(), 0);
   EXPECT_FALSE(p.player.music_busy());
-  EXPECT_EQ(p.player.queue().size(), 0U);
+  EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
 }
 
 TEST(TunePlayer, BadStringRaisesAndLeavesEarlierEntriesUnplayed) {
@@ -102,7 +103,7 @@ TEST(TunePlayer, BadStringRaisesAndLeavesEarlierEntriesUnplayed) {
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number, 5);
   }
-  EXPECT_EQ(p.player.queue().size(), 4U);
+  EXPECT_EQ(test::queue_of(p.player).notes.size(), 4U);
   EXPECT_FALSE(p.player.music_busy());
 }
 
@@ -136,7 +137,7 @@ TEST(TunePlayer, StopMusicIsAcknowledgedByTheAudioSideAndSilencesAtOnce) {
   p.player.stop_music();
   EXPECT_EQ(p.output->last_tick(), 600) << "no tick runs between the request and the stop";
   EXPECT_FALSE(p.player.music_busy());
-  EXPECT_EQ(p.player.queue().size(), 0U);
+  EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
   EXPECT_EQ(p.output->engine().divisor(), kSilentDivisor);
   EXPECT_FALSE(p.output->engine().playing());
   const int waits = p.waits.waits();
@@ -151,11 +152,11 @@ TEST(TunePlayer, InitMusicRestoresDefaultsAndStops) {
   TunePlayer player(waits, nullptr);  // no output: nothing consumes the queue
   player.play_music("MB T200 O3 L16 MS C");
   EXPECT_TRUE(player.music_busy());
-  EXPECT_NE(player.settings(), MusicSettings{});
+  EXPECT_NE(test::settings_of(player), MusicSettings{});
   player.init_music();
-  EXPECT_EQ(player.settings(), MusicSettings{});
+  EXPECT_EQ(test::settings_of(player), MusicSettings{});
   EXPECT_FALSE(player.music_busy());
-  EXPECT_EQ(player.queue().size(), 0U);
+  EXPECT_EQ(test::queue_of(player).notes.size(), 0U);
 }
 
 }  // namespace
