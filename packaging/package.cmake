@@ -39,8 +39,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The sound library is loaded at run time (dlopen), so dpkg-shlibdeps does
-# not see it; Debian 13's libasound2t64 provides this name.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libasound2")
+# not see it: named here, under its Debian 12 and its Debian 13 name.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libasound2 | libasound2t64")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

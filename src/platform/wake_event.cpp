@@ -1,7 +1,8 @@
 // One non-blocking eventfd, whose counter only says whether anything came,
 // not how much; one timerfd set to absolute times, which, unlike a poll
 // timeout, the kernel fires without slack. The waits that poll them are in
-// signals (the main flow's tune waits) and tone_thread (the audio thread).
+// signals (the main flow's tune waits), clock (the audio thread's sleeps)
+// and deadline_thread (its hand-overs).
 #include "platform/wake_event.hpp"
 
 #include <sys/eventfd.h>

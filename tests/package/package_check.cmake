@@ -41,7 +41,7 @@ foreach(field "Package: tvg" "Version: ${VERSION}" "Section: misc" "Priority: op
   check("no '${field}' in the control fields:\n${control}" NOT at EQUAL -1)
 endforeach()
 check("no maintainer with an address:\n${control}" control MATCHES "Maintainer: [^\n]+ <[^@>]+@[^>]+>")
-check("dpkg-shlibdeps found no ALSA dependency:\n${control}" control MATCHES "Depends: [^\n]*libasound2[^\n]*\n")
+check("the package names no ALSA dependency:\n${control}" control MATCHES "Depends: [^\n]*libasound2[^\n]*\n")
 check("dpkg-shlibdeps found no versioned libc6:\n${control}" control MATCHES "Depends: [^\n]*libc6 \\(>= [^\n]*\n")
 check("no extended description:\n${control}" control MATCHES "Description: [^\n]+\n [^\n]+")
 
