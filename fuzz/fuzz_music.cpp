@@ -14,14 +14,14 @@
 #include "base/errors.hpp"
 #include "fuzz_check.hpp"
 #include "tune/music_interpreter.hpp"
-#include "tune/note_queue.hpp"
+#include "tune/note_ring.hpp"
 
 namespace {
 
 using tvg::EntryKind;
 using tvg::MusicInterpreter;
 using tvg::NoteEntry;
-using tvg::NoteQueue;
+using tvg::NoteRing;
 
 void check_settings(const tvg::MusicSettings& s) {
   FUZZ_CHECK(s.tempo >= 32, "tempo 32 to 255");
@@ -32,7 +32,7 @@ void check_settings(const tvg::MusicSettings& s) {
 // One interpreter and the entries it has queued so far, in order.
 struct Player {
   MusicInterpreter interpreter;
-  NoteQueue queue;
+  NoteRing queue;
   std::vector<NoteEntry> entries;
   std::vector<std::optional<int>> errors;  // per string
 
@@ -41,6 +41,7 @@ struct Player {
     for (std::size_t i = 0; i < count; ++i) {
       const std::optional<NoteEntry> entry = queue.take_entry();
       if (!entry) return;
+      if (entry->kind == EntryKind::sounding) queue.uncount_sounding();
       FUZZ_CHECK(entry->kind == EntryKind::sounding || entry->kind == EntryKind::gap, "entry kind");
       FUZZ_CHECK(entry->duration >= 1, "an entry lasts at least one tick");
       FUZZ_CHECK(entry->divisor >= 1, "a divisor is never 0");
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Player at_once;  // the queue is emptied each time it is full
   Player by_few;   // 1 to 8 entries taken each time, in the pattern's order
   std::size_t turn = 0;
-  const auto everything = [] { return NoteQueue::kCapacity; };
+  const auto everything = [] { return NoteRing::kCapacity; };
   const auto a_few = [&] { return std::size_t{1} + ((pattern >> (3 * (turn++ % 3))) & 7U); };
 
   std::size_t start = 0;
@@ -95,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at_once.play(text, everything);
     by_few.play(text, a_few);
     // Whatever is still queued plays out before the next string is compared.
-    at_once.take(NoteQueue::kCapacity);
-    by_few.take(NoteQueue::kCapacity);
+    at_once.take(NoteRing::kCapacity);
+    by_few.take(NoteRing::kCapacity);
     FUZZ_CHECK(at_once.entries == by_few.entries, "the same entries, however the queue is emptied");
     FUZZ_CHECK(at_once.errors == by_few.errors, "the same errors, however the queue is emptied");
     FUZZ_CHECK(at_once.interpreter.settings() == by_few.interpreter.settings(), "the same settings");
