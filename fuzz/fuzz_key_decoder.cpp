@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_decoder.hpp"
 #include "console/keys.hpp"
 #include "fuzz_check.hpp"
-#include "console/key_decoder.hpp"
 
 namespace {
 
