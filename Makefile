@@ -5,13 +5,41 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# Tests run under ThreadSanitizer: the tune player's, the sound capture and
-# the end-to-end runs of the program, whose tune plays in the audio thread.
-TSAN_TESTS ?= ^tvg_(tune|sound|e2e)_tests$$
+# The suites run under ThreadSanitizer: the tune player's, the sound capture
+# and the end-to-end runs of the program, whose tune plays in the audio thread.
+# The tsan tree builds the program and these suites only.
+TSAN_SUITES ?= tune sound e2e
+
+# The slow suites, by label (tests/CMakeLists.txt): they run the built
+# program, a private server or the tune in real time. Every other test is
+# quick: in-process, a few seconds at most.
+SLOW_SUITES ?= tvg_sound_tests tvg_export_tests tvg_e2e_tests screenshot package
+
+# The time limit of each test, in seconds, quick or slow, passed as
+# `ctest --timeout` (no test sets a TIMEOUT property, which would win over
+# it): a hung test fails within a minute. Each is three times or more the
+# slowest test of its kind on 2 cores of a loaded machine: quick 0.7 s, slow
+# 14.4 s; under the sanitizers 2.4 s and 15.1 s.
+QUICK_TIMEOUT ?= 5
+SLOW_TIMEOUT ?= 45
+SANITIZED_QUICK_TIMEOUT ?= 15
+SANITIZED_SLOW_TIMEOUT ?= 60
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DTVG_WERROR=ON) $(CMAKE_FLAGS)
 
-.PHONY: all deps build run test check asan tsan fuzz lint bench deb screenshot clean
+empty :=
+space := $(empty) $(empty)
+# $(call labels,LABEL...): a ctest label regex matching exactly those.
+labels = '^($(subst $(space),|,$(strip $(1))))$$'
+tsan_programs = $(patsubst %,tvg_%_tests,$(TSAN_SUITES))
+
+# $(call paced_ctest,CTEST COMMAND,QUICK SELECTION,QUICK LIMIT,SLOW SELECTION,SLOW LIMIT):
+# the quick tests, then the slow ones, each with its limit; fails when
+# either run failed, after both have run.
+paced_ctest = quick=0; $(1) $(2) --timeout $(3) || quick=$$?; $(1) $(4) --timeout $(5) && exit $$quick
+slow = $(call labels,$(SLOW_SUITES))
+
+.PHONY: all deps configure build run test check asan tsan fuzz lint bench deb screenshot clean
 
 all: build
 
@@ -27,33 +55,39 @@ run:
 	cmake --build $(BUILD) -j $(JOBS) --target tvg
 	@$(BUILD)/tvg
 
-build: deps
+configure: deps
 	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DBUILD_TESTING=ON
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 check: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && $(call paced_ctest,ctest --output-on-failure -j $(JOBS),-LE $(slow),$(QUICK_TIMEOUT),-L $(slow),$(SLOW_TIMEOUT))
 
 # Everything: the linters, the bounded fuzzing, the sanitizer builds, then the
 # tests of the default build, whose summary closes the output.
 test: lint fuzz tsan asan check
 
+# The AddressSanitizer tree is a clang build that holds the fuzzers too:
+# `make fuzz` builds and runs those alone, `make asan` the rest.
 asan: deps
 	cmake --preset asan
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan -j $(JOBS) --timeout 900
+	$(call paced_ctest,ctest --preset asan -j $(JOBS),-LE $(slow),$(SANITIZED_QUICK_TIMEOUT),-L $(slow),$(SANITIZED_SLOW_TIMEOUT))
 
 tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS)
-	setarch $$(uname -m) -R ctest --preset tsan -j $(JOBS) --timeout 900 -L '$(TSAN_TESTS)'
+	cmake --build --preset tsan -j $(JOBS) --target tvg $(tsan_programs)
+	$(call paced_ctest,setarch $$(uname -m) -R ctest --preset tsan -j $(JOBS),-L $(call labels,$(filter-out $(SLOW_SUITES),$(tsan_programs))),$(SANITIZED_QUICK_TIMEOUT),-L $(call labels,$(filter $(SLOW_SUITES),$(tsan_programs))),$(SANITIZED_SLOW_TIMEOUT))
 
 fuzz: deps
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
-	scripts/run-fuzzers build-fuzz
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS) --target fuzzers
+	scripts/run-fuzzers build-asan
 
-lint: build
+# The compile database is written when the build is configured: the linters
+# need no build.
+lint: configure
 	LINT_JOBS=$(JOBS) scripts/lint $(BUILD)
 
 bench: build
