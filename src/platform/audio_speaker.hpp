@@ -8,8 +8,8 @@
 
 #include "platform/speaker_forms.hpp"
 #include "platform/tone_thread.hpp"
-#include "tune/note_queue.hpp"
 #include "tune/clock_pacer.hpp"
+#include "tune/note_queue.hpp"
 #include "tune/tick_engine.hpp"
 #include "tune/tone_output.hpp"
 

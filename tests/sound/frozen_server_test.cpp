@@ -104,7 +104,9 @@ TEST(FrozenServer, ResumedServerPlaysNoMoreThanItHadTaken) {
   for (std::uint64_t i = resumed_at; i < samples.size(); ++i) {
     if (samples[i] != 0) last_sound = i + 1;
   }
-  const auto to_ms = [](std::uint64_t count) { return milliseconds(count * 1000 / MonitorRecording::rate()); };
+  const auto to_ms = [](std::uint64_t count) {
+    return milliseconds(count * 1000 / MonitorRecording::rate());
+  };
   const auto in_flight = to_ms(resumed_at - frozen_at);
   const auto heard = to_ms(last_sound - resumed_at);
   std::printf("on its way at the freeze: %lld ms; heard after the resume: %lld ms\n",
