@@ -38,8 +38,14 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // The screen against the heard ticks: the aim is 3 ms; a loaded machine
-// delays the pty's reader.
+// delays the pty's reader. A thread-sanitized program runs its main flow and
+// its device calls several times slower, and its hand-overs between threads
+// with them: the timing the users get is the optimised build's.
+#if defined(__SANITIZE_THREAD__)
+constexpr milliseconds kScreenTolerance{25};
+#else
 constexpr milliseconds kScreenTolerance{10};
+#endif
 
 constexpr const char* kNoRecording = "the sink's monitor gives no samples (parec, of pulseaudio-utils)";
 constexpr const char* kNoSound = "nothing reached the sink (ALSA's pulse plugin, of libasound2-plugins)";
