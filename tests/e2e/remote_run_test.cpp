@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "e2e/tvg_e2e.hpp"
 #include "support/sound_library_tsan.hpp"
@@ -36,8 +37,12 @@ class RemoteRun : public TvgTest {
                  "trace=open,openat,connect", TVG_BINARY};
     spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
     spec.env.insert(spec.env.end(), env.begin(), env.end());
-    // Traced, a sanitized program's ALSA open can overrun its deadline.
+    // Traced, a sanitized program's ALSA open can overrun its deadline; and
+    // LeakSanitizer cannot run under ptrace at all.
     spec.env.push_back(sound_library_tsan_options(dir_.path()));
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): no test here sets the environment
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    spec.env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
     reserve_standard_descriptors();
     int ends[2] = {-1, -1};
     const int made =
