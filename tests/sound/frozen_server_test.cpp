@@ -53,7 +53,13 @@ std::vector<std::pair<std::string, std::string>> freezing_write(const PrivateSou
 
 TEST(FrozenServer, AtTheFirstWriteTheTuneKeepsItsTimeAndTheEndWaitsForNothing) {
   constexpr milliseconds kWriteLimit{250};
-  constexpr milliseconds kLatest{250};  // a start under a sanitizer on a loaded machine
+  // The program's own start is in the figure too: slow under a sanitizer,
+  // slower still under ThreadSanitizer on two loaded cores.
+#if defined(__SANITIZE_THREAD__)
+  constexpr milliseconds kLatest{1000};
+#else
+  constexpr milliseconds kLatest{250};
+#endif
   PrivateSoundServer server;
   test::TempDir dir;
   const auto mark = dir / "frozen";
