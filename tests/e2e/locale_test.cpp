@@ -60,7 +60,7 @@ TEST_P(Locale, ScreenInTheLocalesBytesAndTypedCharactersReadInThem) {
   made.program.argv = {"localedef", "-c", "-i", c.source, "-f", c.charmap, (locales / locale).string()};
   ASSERT_EQ(run_stream(made).status, ExitStatus::code(0)) << "localedef failed for " << locale;
 
-  ProgramSpec launch = program();
+  ProgramLaunch launch = program();
   launch.env.emplace_back("LOCPATH", locales.string());
   launch.env.emplace_back("LANG", locale);
   auto s = start(launch);

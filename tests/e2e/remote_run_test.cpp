@@ -32,17 +32,17 @@ class RemoteRun : public TvgTest {
                        const std::vector<std::string>& arguments, bool socket_input) const {
     const auto trace = dir_ / "trace";
     std::filesystem::remove(trace);
-    ProgramSpec spec = program();
-    spec.argv = {"/usr/bin/strace",           "-f",      "-o", trace.string(), "-e",
-                 "trace=open,openat,connect", TVG_BINARY};
-    spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
-    spec.env.insert(spec.env.end(), env.begin(), env.end());
+    ProgramLaunch launch = program();
+    launch.argv = {"/usr/bin/strace",           "-f",      "-o", trace.string(), "-e",
+                   "trace=open,openat,connect", TVG_BINARY};
+    launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
+    launch.env.insert(launch.env.end(), env.begin(), env.end());
     // Traced, a sanitized program's ALSA open can overrun its deadline; and
     // LeakSanitizer cannot run under ptrace at all.
-    spec.env.push_back(sound_library_tsan_options(dir_.path()));
+    launch.env.push_back(sound_library_tsan_options(dir_.path()));
     // NOLINTNEXTLINE(concurrency-mt-unsafe): no test here sets the environment
     const char* asan = std::getenv("ASAN_OPTIONS");
-    spec.env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+    launch.env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
     reserve_standard_descriptors();
     int ends[2] = {-1, -1};
     const int made =
@@ -52,7 +52,7 @@ class RemoteRun : public TvgTest {
     ChildSetup setup;
     setup.stdin_fd = socket_input ? ends[1] : ends[0];
     setup.stdout_fd = setup.stderr_fd = null;
-    const pid_t pid = start_child(spec, setup);
+    const pid_t pid = start_child(launch, setup);
     ::close(null);
     ::close(socket_input ? ends[1] : ends[0]);
     const int writer = socket_input ? ends[0] : ends[1];
@@ -119,9 +119,9 @@ TEST_F(RemoteRun, TheSoundLibraryIsMappedOnlyWhenAnAlsaOutputIsOpened) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ProgramSpec spec = program_with(c.arguments);
-    spec.env.insert(spec.env.end(), c.env.begin(), c.env.end());
-    auto s = start(spec);
+    ProgramLaunch launch = program_with(c.arguments);
+    launch.env.insert(launch.env.end(), c.env.begin(), c.env.end());
+    auto s = start(launch);
     ASSERT_TRUE(wait_for_menu(*s));
     const std::string maps = read_file("/proc/" + std::to_string(s->pid()) + "/maps").value_or("");
     ASSERT_NE(maps.find("libc.so"), std::string::npos) << "the map was not read";

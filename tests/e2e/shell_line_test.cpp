@@ -129,7 +129,7 @@ TEST_F(ShellLine, InASmallTerminalTheQuestionsRowScrollsUpForTheShell) {
 }
 
 TEST_F(ShellLine, OnADumbTerminalAnOpenLineIsEnded) {
-  ProgramSpec launch = program();
+  ProgramLaunch launch = program();
   launch.env.emplace_back("TERM", "dumb");
   auto s = start(launch);
   ASSERT_TRUE(s->wait_for([&] { return s->raw_output().ends_with(kMenuPrompt + "? "); }, "the menu prompt"));
@@ -142,7 +142,7 @@ TEST_F(ShellLine, OnADumbTerminalAnOpenLineIsEnded) {
 }
 
 TEST_F(ShellLine, OnADumbTerminalAnEndedLineGetsNoOtherOne) {
-  ProgramSpec launch = program();
+  ProgramLaunch launch = program();
   launch.env.emplace_back("TERM", "dumb");
   auto s = start(launch);
   ASSERT_TRUE(s->wait_for([&] { return s->raw_output().ends_with(kMenuPrompt + "? "); }, "the menu prompt"));

@@ -24,7 +24,7 @@ TEST_F(Speaker, OnAPtyTheTuneKeepsItsTimeInSilenceAndTheMenuComes) {
       {"--sound=speaker"}, {"--sound", "speaker"}, {"-q", "--sound=speaker"}};
   for (const auto& arguments : forms) {
     SCOPED_TRACE(arguments.back());
-    const ProgramSpec launch = program_with(arguments);
+    const ProgramLaunch launch = program_with(arguments);
     const auto started = Clock::now();
     const auto session = start(launch);
     ASSERT_TRUE(wait_for_prompt(*session, kMenuPrompt));

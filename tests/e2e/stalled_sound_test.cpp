@@ -28,8 +28,8 @@ double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 class StalledSound : public TvgTest {
  protected:
   // The program with the write that never returns, on ALSA's null device.
-  ProgramSpec stalled_program() const {
-    ProgramSpec launch = program();
+  ProgramLaunch stalled_program() const {
+    ProgramLaunch launch = program();
     launch.env.emplace_back("LD_PRELOAD", std::string(TVG_TEST_HELPERS) + "/helpers/stalled_pcm_write.so");
     launch.env.emplace_back("TVG_TEST_STALL_MARK", stall_mark().string());
     // An address-sanitized program would refuse a library loaded before

@@ -25,7 +25,7 @@ class SuspendKey : public TvgTest, public ::testing::WithParamInterface<SuspendC
 
 TEST_P(SuspendKey, StopsOnlyForTheTerminalsOwnCharacter) {
   const SuspendCase& c = GetParam();
-  ProgramSpec launch = program();
+  ProgramLaunch launch = program();
   launch.argv = {"/bin/sh", "-c", std::string("stty susp ") + c.stty + " && exec '" + TVG_BINARY + "'"};
   auto s = start(launch);
   ASSERT_TRUE(wait_for_menu(*s));

@@ -14,8 +14,8 @@ namespace {
 class TerminalTypes : public TvgTest {
  protected:
   // The program with `env` added to its environment.
-  ProgramSpec program_in(const std::vector<std::pair<std::string, std::string>>& env) const {
-    ProgramSpec launch = program();
+  ProgramLaunch program_in(const std::vector<std::pair<std::string, std::string>>& env) const {
+    ProgramLaunch launch = program();
     launch.env.insert(launch.env.end(), env.begin(), env.end());
     return launch;
   }

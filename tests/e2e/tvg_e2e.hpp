@@ -244,8 +244,8 @@ class TvgTest : public ::testing::Test {
                "pcm.!default { type hw card 99 }\n");
   }
 
-  ProgramSpec program() const {
-    ProgramSpec launch;
+  ProgramLaunch program() const {
+    ProgramLaunch launch;
     launch.argv = {TVG_BINARY};
     launch.cwd = dir_.path();
     launch.env = {{"ALSA_CONFIG_PATH", (dir_ / "asound.conf").string()}, {"HOME", dir_.path().string()}};
@@ -253,8 +253,8 @@ class TvgTest : public ::testing::Test {
   }
 
   // The program with `arguments` after its name.
-  ProgramSpec program_with(const std::vector<std::string>& arguments) const {
-    ProgramSpec launch = program();
+  ProgramLaunch program_with(const std::vector<std::string>& arguments) const {
+    ProgramLaunch launch = program();
     launch.argv.insert(launch.argv.end(), arguments.begin(), arguments.end());
     return launch;
   }
@@ -263,7 +263,7 @@ class TvgTest : public ::testing::Test {
     return start(program(), rows, cols);
   }
 
-  static std::unique_ptr<PtySession> start(ProgramSpec launch, int rows = 25, int cols = 80) {
+  static std::unique_ptr<PtySession> start(ProgramLaunch launch, int rows = 25, int cols = 80) {
     PtyOptions options;
     options.program = std::move(launch);
     options.rows = rows;

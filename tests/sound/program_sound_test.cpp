@@ -51,7 +51,7 @@ std::optional<int> reap_by(pid_t pid, std::chrono::steady_clock::time_point dead
 ProgramRun run_program(const std::filesystem::path& dir, const std::filesystem::path& config,
                        const std::function<bool()>& ready_to_quit,
                        const std::vector<std::string>& options = {}) {
-  test::ProgramSpec launch;
+  test::ProgramLaunch launch;
   launch.argv = {TVG_BINARY};
   launch.argv.insert(launch.argv.end(), options.begin(), options.end());
   launch.env = {{"ALSA_CONFIG_PATH", config.string()}};

@@ -56,7 +56,7 @@ std::string resolve_program(const std::string& name) {
   return name;
 }
 
-std::vector<std::string> child_environment(const ProgramSpec& launch) {
+std::vector<std::string> child_environment(const ProgramLaunch& launch) {
   std::vector<std::pair<std::string, std::string>> wanted = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
   for (const auto& entry : launch.env) wanted.push_back(entry);
 
@@ -97,7 +97,7 @@ void write_to_stderr(std::string_view text) {
 
 }  // namespace
 
-pid_t start_child(const ProgramSpec& launch, const ChildSetup& setup) {
+pid_t start_child(const ProgramLaunch& launch, const ChildSetup& setup) {
   if (launch.argv.empty()) throw std::invalid_argument("start_child: empty argv");
   const std::string program = resolve_program(launch.argv[0]);
   std::vector<std::string> env_strings = child_environment(launch);

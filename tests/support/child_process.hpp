@@ -32,7 +32,7 @@ struct ExitStatus {
 };
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
-struct ProgramSpec {
+struct ProgramLaunch {
   std::vector<std::string> argv;                         // argv[0] is a path or a name looked up in PATH
   std::vector<std::pair<std::string, std::string>> env;  // added or replacing
   std::filesystem::path cwd;                             // empty: the test's own working directory
@@ -54,7 +54,7 @@ struct ChildSetup {
 // environment is the test's own with TERM=xterm-256color and LANG=C.UTF-8,
 // every LC_* variable, NO_COLOR and XTERM_VERSION removed, then launch.env
 // applied.
-pid_t start_child(const ProgramSpec& launch, const ChildSetup& setup);
+pid_t start_child(const ProgramLaunch& launch, const ChildSetup& setup);
 
 // Opens /dev/null on any of descriptors 0 to 2 that is closed, so that the
 // descriptors made for a child never land there. Call before making them.

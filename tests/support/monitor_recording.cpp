@@ -25,7 +25,7 @@ constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 }  // namespace
 
 MonitorRecording::MonitorRecording(const PrivateSoundServer& server) {
-  ProgramSpec launch;
+  ProgramLaunch launch;
   const std::string rate = std::to_string(PrivateSoundServer::kRate);
   launch.argv = {"parec",
                  std::string("--device=") + PrivateSoundServer::kSink + ".monitor",

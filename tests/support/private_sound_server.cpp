@@ -69,7 +69,7 @@ PrivateSoundServer::PrivateSoundServer() {
                                address() + "\"\n}\nctl.!default {\n  type pulse\n  server \"" + address() +
                                "\"\n}\n");
 
-  ProgramSpec launch;
+  ProgramLaunch launch;
   launch.argv = {"pulseaudio",
                  "-n",
                  "-F",

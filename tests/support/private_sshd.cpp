@@ -37,9 +37,9 @@ bool run_quietly(const std::vector<std::string>& argv) {
   reserve_standard_descriptors();
   const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   setup.stdin_fd = setup.stdout_fd = setup.stderr_fd = null;
-  ProgramSpec spec;
-  spec.argv = argv;
-  const pid_t pid = start_child(spec, setup);
+  ProgramLaunch launch;
+  launch.argv = argv;
+  const pid_t pid = start_child(launch, setup);
   ::close(null);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -147,13 +147,13 @@ std::unique_ptr<PrivateSshd> PrivateSshd::start(const ServingSetup& setup, std::
     write_file(dir / "sshd_config", config.str());
     std::filesystem::remove(dir / "sshd.log");
 
-    ProgramSpec spec;
-    spec.argv = {kSshd, "-D", "-f", (dir / "sshd_config").string(), "-E", (dir / "sshd.log").string()};
+    ProgramLaunch launch;
+    launch.argv = {kSshd, "-D", "-f", (dir / "sshd_config").string(), "-E", (dir / "sshd.log").string()};
     reserve_standard_descriptors();
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     ChildSetup child;
     child.stdin_fd = child.stdout_fd = child.stderr_fd = null;
-    server->pid_ = start_child(spec, child);
+    server->pid_ = start_child(launch, child);
     ::close(null);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -209,19 +209,19 @@ bool PrivateSshd::logs_in(std::string& why_not) const {
 
 std::string PrivateSshd::log() const { return read_file(dir_ / "sshd.log").value_or(""); }
 
-ProgramSpec PrivateSshd::client(const std::vector<std::string>& options) const {
-  ProgramSpec spec;
-  spec.argv = {"ssh", "-F", "/dev/null"};
-  spec.argv.insert(spec.argv.end(), options.begin(), options.end());
+ProgramLaunch PrivateSshd::client(const std::vector<std::string>& options) const {
+  ProgramLaunch launch;
+  launch.argv = {"ssh", "-F", "/dev/null"};
+  launch.argv.insert(launch.argv.end(), options.begin(), options.end());
   for (const std::string& option : std::vector<std::string>{
            "IdentitiesOnly=yes", "IdentityFile=" + (dir_ / "client_key").string(),
            "UserKnownHostsFile=" + (dir_ / "known_hosts").string(), "GlobalKnownHostsFile=/dev/null",
            "StrictHostKeyChecking=yes", "BatchMode=yes", "LogLevel=ERROR", "Port=" + std::to_string(port_)}) {
-    spec.argv.emplace_back("-o");
-    spec.argv.push_back(option);
+    launch.argv.emplace_back("-o");
+    launch.argv.push_back(option);
   }
-  spec.argv.push_back(user_ + "@127.0.0.1");
-  return spec;
+  launch.argv.push_back(user_ + "@127.0.0.1");
+  return launch;
 }
 
 std::vector<pid_t> programs_running_in(const std::filesystem::path& directory,

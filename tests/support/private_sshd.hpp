@@ -37,7 +37,7 @@ class PrivateSshd {
   // An ssh client for the served account with `options` (e.g. "-tt" or
   // "-T") before the destination: no user configuration, this server's key
   // the only one known, the client key the only identity, no questions.
-  ProgramSpec client(const std::vector<std::string>& options) const;
+  ProgramLaunch client(const std::vector<std::string>& options) const;
   int port() const { return port_; }
   std::string log() const;
 

@@ -28,7 +28,7 @@ struct VTermScreen;
 namespace tvg::test {
 
 struct PtyOptions {
-  ProgramSpec program;
+  ProgramLaunch program;
   int rows = 25;
   int cols = 80;
   // Standard output to a pipe instead of the terminal (as `prog > file`);

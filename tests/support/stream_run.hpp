@@ -10,7 +10,7 @@
 namespace tvg::test {
 
 struct StreamOptions {
-  ProgramSpec program;
+  ProgramLaunch program;
   std::string input;
   enum class InputKind { pipe, file } input_kind = InputKind::pipe;
   bool detach_terminal = true;  // setsid(): the program has no controlling terminal

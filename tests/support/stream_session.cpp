@@ -28,7 +28,7 @@ int milliseconds_left(Clock::time_point until) {
 
 }  // namespace
 
-StreamSession::StreamSession(const ProgramSpec& program) {
+StreamSession::StreamSession(const ProgramLaunch& program) {
   reserve_standard_descriptors();
   (void)std::signal(SIGPIPE, SIG_IGN);  // a program that has gone makes a write fail, not kill us
   int in[2];

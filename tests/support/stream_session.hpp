@@ -15,7 +15,7 @@ namespace tvg::test {
 
 class StreamSession {
  public:
-  explicit StreamSession(const ProgramSpec& program);
+  explicit StreamSession(const ProgramLaunch& program);
   // A program still running is killed.
   ~StreamSession();
   StreamSession(const StreamSession&) = delete;
