@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "export/cp437_text.hpp"
+#include "files/append_search.hpp"
 
 namespace tvg {
 namespace {
@@ -17,7 +18,6 @@ using application_texts::AnswerLine;
 using application_texts::kAnswerLines;
 
 constexpr std::size_t kLines = kAnswerLines.size();
-constexpr char kEndOfText = 0x1A;  // padding: no line ever holds it
 constexpr std::size_t kShownBytes = 60;
 
 bool ends_line(char byte) { return byte == '\r' || byte == '\n' || byte == kEndOfText; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "files/append_search.hpp"
 #include "files/host_failures.hpp"
 #include "files/name_check.hpp"
 
@@ -21,14 +22,11 @@ namespace {
 
 constexpr int kMaxRecordLength = 32767;
 
-// The append search looks this far back from the end, no further.
-constexpr std::uint64_t kSearchLength = 128;
-constexpr char kEndOfText = 0x1A;
 // How often a burst opens its path afresh when the name keeps changing
 // between an open and its lock.
 constexpr int kNameAttempts = 8;
 // The old bytes a burst may overwrite lie within the searched ones.
-static_assert(kSearchLength == kCrashUndoBytes);
+static_assert(kAppendSearchLength == kCrashUndoBytes);
 
 bool names_a_channel(int number) {
   return number >= FileChannels::kFirstChannel && number <= FileChannels::kLastChannel;
@@ -140,7 +138,7 @@ void FileChannels::add_channel(int number, FileHandle file, const OpenRequest& r
     channel->file = file;
     channel->path = request.path;
     channel->buffer.resize(request.buffer_size);
-    channel->old_tail.reserve(kSearchLength);
+    channel->old_tail.reserve(kAppendSearchLength);
     channels_[number] = std::move(channel);
   } catch (const std::bad_alloc&) {
     file_system_.close(file);
@@ -221,11 +219,11 @@ int FileChannels::find_append_position(Channel& channel, std::uint64_t length, b
   read_failed = false;
   std::uint64_t position = 0;
   std::uint64_t searched_to = 0;
-  std::array<char, kSearchLength> last_bytes{};
+  std::array<char, kAppendSearchLength> last_bytes{};
   std::size_t got = 0;
   std::size_t mark = 0;
   if (length > 0) {
-    const std::uint64_t from = length > kSearchLength ? length - kSearchLength : 0;
+    const std::uint64_t from = append_search_start(length);
     if (int error = file_system_.seek(channel.file, from)) return runtime_error_for(HostCall::seek, error);
     auto read = file_system_.read(channel.file,
                                   std::span(last_bytes.data(), static_cast<std::size_t>(length - from)));
@@ -234,8 +232,7 @@ int FileChannels::find_append_position(Channel& channel, std::uint64_t length, b
       return runtime_error_for(HostCall::read, read.error);
     }
     got = read.value;
-    mark = static_cast<std::size_t>(std::find(last_bytes.begin(), last_bytes.begin() + got, kEndOfText) -
-                                    last_bytes.begin());
+    mark = append_mark(std::string_view(last_bytes.data(), got));
     position = from + mark;
     searched_to = from + got;
   }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "files/append_search.hpp"
 #include "platform/retry_on_interrupt.hpp"
 #include "platform/write_all.hpp"
 
@@ -23,8 +24,6 @@ namespace {
 
 constexpr std::size_t kReadSize = std::size_t{1} << 18;
 constexpr std::size_t kOutputSize = std::size_t{1} << 16;  // written once this much has collected
-constexpr std::uint64_t kSearchLength = 128;               // how far back the append search looks
-constexpr char kEndOfText = 0x1A;
 
 std::string describe_errno(int error) { return std::generic_category().message(error); }  // strerror's text
 
@@ -125,14 +124,14 @@ int find_extent(int fd, Extent& extent) {
     error = errno;
   } else {
     const auto length = static_cast<std::uint64_t>(status.st_size);
-    const std::uint64_t from = length > kSearchLength ? length - kSearchLength : 0;
+    const std::uint64_t from = append_search_start(length);
     std::string last(static_cast<std::size_t>(length - from), '\0');
     const ssize_t got = read_at(fd, last.data(), last.size(), from);
     if (got < 0) {
       error = errno;
     } else {
       last.resize(static_cast<std::size_t>(got));
-      const std::size_t mark = std::min(last.find(kEndOfText), last.size());
+      const std::size_t mark = append_mark(last);
       extent.stable_end = from + mark;
       extent.tail = last.substr(mark);
     }
