@@ -16,15 +16,16 @@
 
 #include "base/errors.hpp"
 #include "files/channels.hpp"
-#include "files/forwarding_file_system.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/forwarding_file_system.hpp"
+#include "support/posix_file_system_probe.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 // Passes every call through, counting the bytes read.
-class CountingFileSystem final : public tvg::ForwardingFileSystem {
+class CountingFileSystem final : public tvg::test::ForwardingFileSystem {
  public:
   explicit CountingFileSystem(tvg::FileSystem& real) : ForwardingFileSystem(real) {}
   std::uint64_t bytes_read = 0;
@@ -47,7 +48,7 @@ double microseconds(Clock::duration d) { return std::chrono::duration<double, st
 // Appends `rounds` applications to `name`, cutting the file back to `length`
 // after each (untimed).
 Figures measure(const std::string& directory, const std::string& name, off_t length, int rounds) {
-  tvg::PosixFileSystem posix(directory);
+  tvg::PosixFileSystem posix = tvg::test::posix_file_system_in(directory);
   CountingFileSystem file_system(posix);
   tvg::FileChannels channels(file_system);
   const std::string answer(40, 'a');

@@ -24,8 +24,9 @@
 
 #include "base/errors.hpp"
 #include "files/channels.hpp"
-#include "files/forwarding_file_system.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/forwarding_file_system.hpp"
+#include "support/posix_file_system_probe.hpp"
 
 namespace {
 
@@ -34,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 // Passes every call through, adding up the time of the burst's own calls.
-class TimingFileSystem final : public tvg::ForwardingFileSystem {
+class TimingFileSystem final : public tvg::test::ForwardingFileSystem {
  public:
   explicit TimingFileSystem(tvg::FileSystem& real) : ForwardingFileSystem(real) {}
   Clock::duration lock_time{};
@@ -95,7 +96,7 @@ Spread spread_of(std::vector<double> values) {
 
 // One burst at a time, `rounds` times, into a file that keeps growing.
 void measure_alone(const std::string& directory, int rounds) {
-  tvg::PosixFileSystem posix(directory);
+  tvg::PosixFileSystem posix = tvg::test::posix_file_system_in(directory);
   TimingFileSystem file_system(posix);
   tvg::FileChannels channels(file_system);
   std::vector<double> whole;
@@ -132,7 +133,7 @@ void measure_alone(const std::string& directory, int rounds) {
 // from the rename to the commit of the record in the new file, which the
 // burst creates, against the burst alone.
 void measure_rotation(const std::string& directory, int rounds) {
-  tvg::PosixFileSystem file_system(directory);
+  tvg::PosixFileSystem file_system = tvg::test::posix_file_system_in(directory);
   tvg::FileChannels channels(file_system);
   const std::filesystem::path named = directory + "/ROTATE.APP";
   const std::filesystem::path rotated = directory + "/ROTATE.APP.1";
@@ -179,7 +180,7 @@ double one_crowd(const std::string& directory, int processes) {
       ::close(ready_pipe[0]);
       int status = 0;
       try {
-        tvg::PosixFileSystem file_system(directory);
+        tvg::PosixFileSystem file_system = tvg::test::posix_file_system_in(directory);
         tvg::FileChannels channels(file_system);
         channels.open_for_append("CROWD.APP", 1, -1);
         char byte = 0;

@@ -10,6 +10,7 @@
 
 #include "console/console_screen.hpp"
 #include "console/ports.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace {
 
@@ -119,9 +120,9 @@ void scroll_figure(const char* label, const tvg::ScreenOptions& options) {
   draw_menu(screen);
   screen.new_line();
   const std::string complaint = std::string(29, ' ') + "Invalid Choice!! 1 or 2!!";
-  while (screen.row() < 24) {  // fill the window to its bottom row
+  while (tvg::test::model_of(screen).row() < 24) {  // fill the window to its bottom row
     screen.print_line(complaint);
-    if (screen.row() == 24) break;
+    if (tvg::test::model_of(screen).row() == 24) break;
     screen.put_text(menu_prompt());
     screen.new_line();
   }

@@ -26,6 +26,7 @@
 #include "console/screen.hpp"
 #include "console/stream_screen.hpp"
 #include "fuzz_check.hpp"
+#include "support/console_screen_probe.hpp"
 #include "terminal_oracle.hpp"
 
 namespace {
@@ -35,6 +36,7 @@ using tvg::CursorShape;
 using tvg::EditAction;
 using tvg::Key;
 using tvg::LineEditor;
+using tvg::test::model_of;
 
 struct NullTerminal : tvg::TerminalSink {
   void write(std::string_view) override {}
@@ -51,19 +53,22 @@ constexpr tvg::Geometry kGeometries[] = {{80, 25}, {80, 25}, {40, 25}, {20, 5},
 
 // The cell count of the text window (the rows above the last).
 int window_cells(const ConsoleScreen& screen) {
-  return screen.geometry().width * (screen.geometry().height - 1);
+  const tvg::Geometry& g = model_of(screen).geometry();
+  return g.width * (g.height - 1);
 }
 
 // The cursor as a cell index from the top left (the pending wrap counts as
 // the next row's first cell).
 int cursor_cell(const ConsoleScreen& screen) {
-  return (screen.row() - 1) * screen.geometry().width + screen.column() - 1;
+  const auto model = model_of(screen);
+  return (model.row() - 1) * model.geometry().width + model.column() - 1;
 }
 
 void check_cursor(const ConsoleScreen& screen) {
-  const tvg::Geometry& g = screen.geometry();
-  FUZZ_CHECK(screen.row() >= 1 && screen.row() <= g.height, "cursor row 1 to H");
-  FUZZ_CHECK(screen.column() >= 1 && screen.column() <= g.width + 1, "cursor column 1 to W+1");
+  const auto model = model_of(screen);
+  const tvg::Geometry& g = model.geometry();
+  FUZZ_CHECK(model.row() >= 1 && model.row() <= g.height, "cursor row 1 to H");
+  FUZZ_CHECK(model.column() >= 1 && model.column() <= g.width + 1, "cursor column 1 to W+1");
 }
 
 void check_shows_model(const tvg::testing::VtermTerminal* terminal, const ConsoleScreen& screen) {
@@ -127,7 +132,8 @@ class FuzzKeys : public tvg::KeySource {
     }
     // A wait with no key waiting shows the line and the cursor first.
     if (presented) {
-      FUZZ_CHECK(screen_->cursor_shape() != CursorShape::hidden, "the cursor shows while the editor waits");
+      FUZZ_CHECK(model_of(*screen_).cursor_shape() != CursorShape::hidden,
+                 "the cursor shows while the editor waits");
       check_shows_model(terminal_, *screen_);
     }
   }
@@ -180,22 +186,22 @@ EditAction ending_action(LineEditor::Ending ending) {
 // Whether the whole line's echo fits from the cursor without scrolling, on
 // cells that are blank: then the echo can be read back from the model.
 std::optional<int> followable_start(const ConsoleScreen& screen) {
-  const tvg::Geometry& g = screen.geometry();
+  const tvg::Geometry& g = model_of(screen).geometry();
   const int start = cursor_cell(screen);
   // One cell more than the longest line: a cursor at the row end moves on.
   if (start + static_cast<int>(LineEditor::max_length) + 1 > window_cells(screen)) return std::nullopt;
   for (int cell = start; cell < window_cells(screen); ++cell) {
-    if (screen.cell(cell / g.width + 1, cell % g.width + 1) != ' ') return std::nullopt;
+    if (model_of(screen).cell(cell / g.width + 1, cell % g.width + 1) != ' ') return std::nullopt;
   }
   return start;
 }
 
 void check_echo(const ConsoleScreen& screen, int start, const LineEditor::Result& result) {
-  const tvg::Geometry& g = screen.geometry();
+  const tvg::Geometry& g = model_of(screen).geometry();
   const int end = start + static_cast<int>(result.line.size());
   for (int cell = start; cell < window_cells(screen); ++cell) {
     const std::uint8_t want = cell < end ? static_cast<std::uint8_t>(result.line[cell - start]) : ' ';
-    FUZZ_CHECK(screen.cell(cell / g.width + 1, cell % g.width + 1) == want,
+    FUZZ_CHECK(model_of(screen).cell(cell / g.width + 1, cell % g.width + 1) == want,
                "the echo on the screen is the line");
   }
   const int at = cursor_cell(screen);
@@ -272,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(tvg::action_for_key(keys.last_key(), redirected) == ending_action(result.ending),
                "the line ends at the key that ends it");
     if (echo) {
-      FUZZ_CHECK(screen.cursor_shape() == CursorShape::hidden, "the cursor is hidden at the end");
+      FUZZ_CHECK(model_of(screen).cursor_shape() == CursorShape::hidden, "the cursor is hidden at the end");
       check_cursor(screen);
     }
     if (start) check_echo(screen, *start, result);
@@ -281,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!echo) {
       for (int row = 1; row <= geometry.height; ++row) {
         for (int column = 1; column <= geometry.width; ++column) {
-          FUZZ_CHECK(screen.cell(row, column) == ' ', "without an echo the screen stays blank");
+          FUZZ_CHECK(model_of(screen).cell(row, column) == ' ', "without an echo the screen stays blank");
         }
       }
     }

@@ -191,10 +191,4 @@ int ConsoleScreen::shell_row() const {
   return frame_.cursor_column == 1 && frame_.cursor_row - top + 1 == row ? 0 : row;
 }
 
-std::uint8_t ConsoleScreen::cell(int row, int column) const {
-  const Geometry& g = frame_.geometry;
-  if (row < 1 || row > g.height || column < 1 || column > g.width) return kBlank;
-  return frame_.at(row, column);
-}
-
 }  // namespace tvg

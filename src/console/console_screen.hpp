@@ -14,6 +14,10 @@
 
 namespace tvg {
 
+namespace test {
+class ConsoleScreenProbe;
+}
+
 struct ScreenOptions {
   Geometry geometry;  // the console's size (console_geometry)
   // The encoding, what the terminal can do, and its own size when it
@@ -60,16 +64,10 @@ class ConsoleScreen final : public Screen {
   // stands at its start, or nothing was drawn.
   int shell_row() const;
 
-  // The model, for tests.
-  bool key_number_flag() const { return key_numbers_; }
-  const Geometry& geometry() const { return frame_.geometry; }
-  int row() const { return frame_.cursor_row; }        // 1..H
-  int column() const { return frame_.cursor_column; }  // 1..W+1 (W+1 is the pending wrap)
-  std::uint8_t cell(int row, int column) const;        // CP437 byte at a cell, 1-based
-  CursorShape cursor_shape() const { return frame_.cursor_shape; }
-  ViewWindow view_window() const { return window_; }  // what the terminal shows of the console
-
  private:
+  // The tests' look at the model.
+  friend class test::ConsoleScreenProbe;
+
   int width() const { return frame_.geometry.width; }
   int height() const { return frame_.geometry.height; }
   int visible_column() const;  // the cursor's column, the pending wrap shown on the last

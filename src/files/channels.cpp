@@ -192,10 +192,6 @@ void FileChannels::close_all_files() {
   }
 }
 
-bool FileChannels::is_open(int number) const {
-  return names_a_channel(number) && channels_[number] != nullptr;
-}
-
 FileChannels::Channel& FileChannels::checked_for_output(int number) {
   if (!names_a_channel(number) || !channels_[number]) raise_runtime_error(kBadFileNameOrNumber);
   return *channels_[number];

@@ -19,6 +19,10 @@
 
 namespace tvg {
 
+namespace test {
+struct FileChannelsProbe;
+}
+
 class FileChannels {
  public:
   static constexpr int kFirstChannel = 1;
@@ -58,9 +62,10 @@ class FileChannels {
   // Closes every open channel: commit, close, each checked.
   void close_all_files();
 
-  bool is_open(int number) const;
-
  private:
+  // The tests' look at which channels are open.
+  friend struct test::FileChannelsProbe;
+
   struct Channel;
   struct OpenRequest {
     std::string path;  // the complete path; empty for a device name

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <limits>
-#include <system_error>
 
 #include "platform/crash_undo.hpp"
 #include "platform/lock_wait.hpp"
@@ -55,12 +54,9 @@ std::optional<std::string> host_path_of(std::string_view complete_path) {
   return host;
 }
 
-PosixFileSystem::PosixFileSystem(SignalHub& signals) : root_(AT_FDCWD), signals_(&signals) {}
+PosixFileSystem::PosixFileSystem(SignalHub& signals) : PosixFileSystem(AT_FDCWD, &signals) {}
 
-PosixFileSystem::PosixFileSystem(const std::string& root, SignalHub* signals)
-    : root_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)), signals_(signals) {
-  if (root_ == -1) throw std::system_error(errno, std::generic_category(), root);
-}
+PosixFileSystem::PosixFileSystem(int root, SignalHub* signals) : root_(root), signals_(signals) {}
 
 PosixFileSystem::~PosixFileSystem() {
   if (root_ != AT_FDCWD) ::close(root_);

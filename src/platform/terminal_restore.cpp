@@ -100,8 +100,6 @@ void disarm() {
   record_armed.store(false);
 }
 
-bool armed() { return record_armed.load(); }
-
 void give_back_from_handler(bool flush) noexcept {
   if (!record_armed.load(std::memory_order_acquire)) return;
   const int saved_errno = errno;

@@ -20,7 +20,6 @@ void arm(int termios_fd, int output_fd, const termios& found, const termios& raw
 void set_bytes(std::string_view bytes);
 // Forgets the record: the terminal has been given back for good.
 void disarm();
-bool armed();
 
 // For handlers. give_back: the bytes, then the attributes found at start
 // (`flush` drops type-ahead: TCSAFLUSH, else TCSADRAIN). take_back: the raw

@@ -23,9 +23,10 @@
 #include "console/line_input.hpp"
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
-#include "files/forwarding_file_system.hpp"
 #include "platform/posix_file_system.hpp"
 #include "runtime/program.hpp"
+#include "support/forwarding_file_system.hpp"
+#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
@@ -255,7 +256,7 @@ struct FlowRun {
   ConsoleScreen console{ScreenOptions{{80, 25}}, &terminal, tune.player};
   RecordingScreen screen{console, log};
   ScriptedKeys keys;
-  PosixFileSystem disk{dir.path().string()};
+  PosixFileSystem disk = test::posix_file_system_in(dir.path().string());
   FailingFileSystem failing;
   WatchedFileSystem files_seen;
   FileChannels files{files_seen};

@@ -6,6 +6,7 @@
 #include "app/flow_fixture.hpp"
 #include "app/flow_screens.hpp"
 #include "console/console_fixture.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace tvg::test {
 namespace {
@@ -29,8 +30,8 @@ TEST(MenuFlow, TuneFirstThenTheMenuAndChoiceThreeEndsQuietly) {
   }
   // Nothing follows the answer: the cursor waits below it.
   EXPECT_EQ(row_text(run.console, 16), kMenuPrompt + "3");
-  EXPECT_EQ(run.console.row(), 17);
-  EXPECT_EQ(run.console.column(), 1);
+  EXPECT_EQ(test::model_of(run.console).row(), 17);
+  EXPECT_EQ(test::model_of(run.console).column(), 1);
   EXPECT_FALSE(run.answer_file().has_value());
 }
 

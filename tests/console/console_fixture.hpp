@@ -15,6 +15,7 @@
 #include "console/ports.hpp"
 #include "console/stream_screen.hpp"
 #include "fakes.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace tvg::testing_support {
 
@@ -66,8 +67,8 @@ class ScriptedKeys : public KeySource {
     while (!script_.empty() && std::holds_alternative<Pause>(script_.front())) script_.pop_front();
     if (script_.empty()) throw ScriptExhausted{};
     if (screen_ != nullptr) {
-      shapes_at_read.push_back(screen_->cursor_shape());
-      columns_at_read.push_back(screen_->column());
+      shapes_at_read.push_back(test::model_of(*screen_).cursor_shape());
+      columns_at_read.push_back(test::model_of(*screen_).column());
     }
     if (terminal_ != nullptr) {
       writes_at_read.push_back(terminal_->writes);

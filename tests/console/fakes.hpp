@@ -8,6 +8,7 @@
 
 #include "console/console_screen.hpp"
 #include "console/ports.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace tvg::testing {
 
@@ -52,8 +53,9 @@ inline std::string numbered(std::string_view prefix, int n) {
 
 // A row's bytes with trailing blanks dropped.
 inline std::string row_of(const ConsoleScreen& s, int row) {
+  const test::ConsoleScreenProbe model(s);
   std::string out;
-  for (int c = 1; c <= s.geometry().width; ++c) out.push_back(static_cast<char>(s.cell(row, c)));
+  for (int c = 1; c <= model.geometry().width; ++c) out.push_back(static_cast<char>(model.cell(row, c)));
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console_fixture.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace tvg {
 namespace {
@@ -81,10 +82,10 @@ TEST_P(EditKeys, EditTheLineAndItsEcho) {
   std::string expected_row = "> " + c.line;
   expected_row.erase(expected_row.find_last_not_of(' ') + 1);
   EXPECT_EQ(row_text(console.screen, 1), expected_row);
-  EXPECT_EQ(console.screen.row(), 1);
-  EXPECT_EQ(console.screen.column(), c.column);
+  EXPECT_EQ(test::model_of(console.screen).row(), 1);
+  EXPECT_EQ(test::model_of(console.screen).column(), c.column);
   EXPECT_EQ(console.music.waits, c.beeps);
-  EXPECT_EQ(console.screen.cursor_shape(), CursorShape::hidden);
+  EXPECT_EQ(test::model_of(console.screen).cursor_shape(), CursorShape::hidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,16 +155,16 @@ TEST_F(Editor, CursorShowsWhileWaitingAsUnderlineOrHalfBlock) {
                                                            CursorShape::half_block, CursorShape::underline}));
   ASSERT_EQ(keys.writes_at_read.size(), 6u);
   EXPECT_EQ(keys.writes_at_read[1], keys.writes_at_read[0]);
-  EXPECT_EQ(console.screen.cursor_shape(), CursorShape::hidden);
+  EXPECT_EQ(test::model_of(console.screen).cursor_shape(), CursorShape::hidden);
 }
 
 TEST_F(Editor, CtrlTTogglesTheKeyNumberFlag) {
   keys.key(kCtrlT).type("x").key(kEnter);
   EXPECT_EQ(run().line, "x");
-  EXPECT_TRUE(console.screen.key_number_flag());
+  EXPECT_TRUE(test::model_of(console.screen).key_number_flag());
   keys.key(kCtrlT).key(kEnter);
   run();
-  EXPECT_FALSE(console.screen.key_number_flag());
+  EXPECT_FALSE(test::model_of(console.screen).key_number_flag());
 }
 
 TEST_F(Editor, EachLineStartsAfreshInOverwriteMode) {
@@ -335,8 +336,8 @@ TEST_F(Editor, LongLineContinuesOnTheNextRow) {
   run();
   EXPECT_EQ(row_text(console.screen, 1), std::string(80, 'x'));
   EXPECT_EQ(row_text(console.screen, 2), std::string(5, 'x'));
-  EXPECT_EQ(console.screen.row(), 2);
-  EXPECT_EQ(console.screen.column(), 6);
+  EXPECT_EQ(test::model_of(console.screen).row(), 2);
+  EXPECT_EQ(test::model_of(console.screen).column(), 6);
 }
 
 TEST_F(Editor, EditingAcrossTheRowBoundary) {
@@ -344,8 +345,8 @@ TEST_F(Editor, EditingAcrossTheRowBoundary) {
   EXPECT_EQ(run().line, "Z" + std::string(85, 'x'));
   EXPECT_EQ(row_text(console.screen, 1), "Z" + std::string(79, 'x'));
   EXPECT_EQ(row_text(console.screen, 2), std::string(6, 'x'));
-  EXPECT_EQ(console.screen.row(), 2);
-  EXPECT_EQ(console.screen.column(), 7);
+  EXPECT_EQ(test::model_of(console.screen).row(), 2);
+  EXPECT_EQ(test::model_of(console.screen).column(), 7);
 
   keys.key(kHome).key(kEraseToEnd).type("ab").key(kEnter);
   EXPECT_EQ(run().line, "ab");  // a new line, started at row 2 column 7
@@ -357,8 +358,8 @@ TEST_F(Editor, ShorterLineIsBlankedAcrossRows) {
   EXPECT_EQ(run().line, "ok");
   EXPECT_EQ(row_text(console.screen, 1), "ok");
   EXPECT_EQ(row_text(console.screen, 2), "");
-  EXPECT_EQ(console.screen.row(), 1);
-  EXPECT_EQ(console.screen.column(), 3);
+  EXPECT_EQ(test::model_of(console.screen).row(), 1);
+  EXPECT_EQ(test::model_of(console.screen).column(), 3);
 }
 
 TEST_F(Editor, CursorAtTheRowEndShowsOnTheNextRow) {
@@ -369,15 +370,15 @@ TEST_F(Editor, CursorAtTheRowEndShowsOnTheNextRow) {
   // After "ab" the pending wrap shows as column 1 of row 2; Left goes back
   // to column 80 of row 1.
   EXPECT_EQ(keys.columns_at_read, (std::vector<int>{79, 79, 1, 80}));
-  EXPECT_EQ(console.screen.cell(1, 80), 'b');
-  EXPECT_EQ(console.screen.row(), 1);
+  EXPECT_EQ(test::model_of(console.screen).cell(1, 80), 'b');
+  EXPECT_EQ(test::model_of(console.screen).row(), 1);
 }
 
 TEST_F(Editor, FullRowLineLeavesTheCursorAtTheNextRowStart) {
   keys.type(std::string(80, 'x')).key(kEnter);
   run();
-  EXPECT_EQ(console.screen.row(), 2);
-  EXPECT_EQ(console.screen.column(), 1);
+  EXPECT_EQ(test::model_of(console.screen).row(), 2);
+  EXPECT_EQ(test::model_of(console.screen).column(), 1);
   EXPECT_EQ(row_text(console.screen, 2), "");
 }
 
@@ -386,22 +387,22 @@ TEST_F(Editor, PromptEndingAtTheLastColumnStartsEditingOnTheNextRow) {
   keys.type("ab").key(kEnter);
   run();
   EXPECT_EQ(row_text(console.screen, 2), "ab");
-  EXPECT_EQ(console.screen.column(), 3);
+  EXPECT_EQ(test::model_of(console.screen).column(), 3);
 }
 
 TEST_F(Editor, TheWindowScrollsAtItsBottom) {
   console.screen.print_line("top");
   for (int i = 0; i < 22; ++i) console.screen.new_line();
   console.screen.put_text("? ");
-  ASSERT_EQ(console.screen.row(), 24);
+  ASSERT_EQ(test::model_of(console.screen).row(), 24);
   keys.type(std::string(85, 'x')).key(kHome).type("A").key(kEnd).key(kEnter);
   EXPECT_EQ(run().line, "A" + std::string(84, 'x'));
   EXPECT_EQ(row_text(console.screen, 1), "");  // "top" scrolled away
   EXPECT_EQ(row_text(console.screen, 23), "? A" + std::string(77, 'x'));
   EXPECT_EQ(row_text(console.screen, 24), std::string(7, 'x'));
   EXPECT_EQ(row_text(console.screen, 25), "");
-  EXPECT_EQ(console.screen.row(), 24);
-  EXPECT_EQ(console.screen.column(), 8);
+  EXPECT_EQ(test::model_of(console.screen).row(), 24);
+  EXPECT_EQ(test::model_of(console.screen).column(), 8);
 }
 
 TEST_F(Editor, BreakLeavesTheCursorAfterTheTypedLine) {
@@ -410,8 +411,8 @@ TEST_F(Editor, BreakLeavesTheCursorAfterTheTypedLine) {
   const auto result = run();
   EXPECT_EQ(result.ending, LineEditor::Ending::break_key);
   EXPECT_EQ(result.line, "abc");
-  EXPECT_EQ(console.screen.column(), 6);
-  EXPECT_EQ(console.screen.cursor_shape(), CursorShape::hidden);
+  EXPECT_EQ(test::model_of(console.screen).column(), 6);
+  EXPECT_EQ(test::model_of(console.screen).cursor_shape(), CursorShape::hidden);
 }
 
 TEST_F(Editor, BreakEntersTheBatchBeforeIt) {
@@ -419,7 +420,7 @@ TEST_F(Editor, BreakEntersTheBatchBeforeIt) {
   const auto result = run();
   EXPECT_EQ(result.ending, LineEditor::Ending::break_key);
   EXPECT_EQ(row_text(console.screen, 1), "ab");
-  EXPECT_EQ(console.screen.column(), 3);
+  EXPECT_EQ(test::model_of(console.screen).column(), 3);
 }
 
 TEST_F(Editor, EndOfInputLeavesTheCursorAfterTheTypedLine) {
@@ -427,7 +428,7 @@ TEST_F(Editor, EndOfInputLeavesTheCursorAfterTheTypedLine) {
   const auto result = run(/*redirected=*/true);
   EXPECT_EQ(result.ending, LineEditor::Ending::end_of_input);
   EXPECT_EQ(result.line, "abcd");
-  EXPECT_EQ(console.screen.column(), 5);
+  EXPECT_EQ(test::model_of(console.screen).column(), 5);
 }
 
 TEST_F(Editor, RedirectedBytesActLikeTheirKeys) {

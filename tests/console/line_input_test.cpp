@@ -9,6 +9,7 @@
 
 #include "base/errors.hpp"
 #include "console/console_fixture.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace tvg {
 namespace {
@@ -34,8 +35,8 @@ TEST_F(Input, PromptIsFollowedByAQuestionMarkAndABlank) {
   EXPECT_EQ(input.input_text("Your handle"), "x");
   EXPECT_EQ(keys.columns_at_read.front(), 14);
   EXPECT_EQ(row_text(console.screen, 1), "Your handle? x");
-  EXPECT_EQ(console.screen.row(), 2);
-  EXPECT_EQ(console.screen.column(), 1);
+  EXPECT_EQ(test::model_of(console.screen).row(), 2);
+  EXPECT_EQ(test::model_of(console.screen).column(), 1);
 }
 
 TEST_F(Input, MenuPromptStartsTypingAtColumn52) {
@@ -50,7 +51,7 @@ TEST_F(Input, EnterAloneGivesTheEmptyTextOrZero) {
   EXPECT_EQ(input.input_text("Name"), "");
   EXPECT_EQ(input.input_number("Choice"), 0.0f);
   EXPECT_EQ(row_text(console.screen, 2), "Choice?");
-  EXPECT_EQ(console.screen.row(), 3);
+  EXPECT_EQ(test::model_of(console.screen).row(), 3);
 }
 
 TEST_F(Input, TextIsTrimmedOrUnquoted) {
@@ -62,8 +63,8 @@ TEST_F(Input, TextIsTrimmedOrUnquoted) {
 TEST_F(Input, EnterInsideAWrappedLineEndsItBelowTheEditPosition) {
   keys.type(std::string(90, 'x')).key(Key::of_name(KeyName::home)).type("\r");
   EXPECT_EQ(input.input_text("Q"), std::string(90, 'x'));
-  EXPECT_EQ(console.screen.row(), 2);  // the edit position was on row 1
-  EXPECT_EQ(console.screen.column(), 1);
+  EXPECT_EQ(test::model_of(console.screen).row(), 2);  // the edit position was on row 1
+  EXPECT_EQ(test::model_of(console.screen).column(), 1);
 }
 
 struct RedoCase {
@@ -89,8 +90,8 @@ TEST_P(Redo, ShowsRedoFromStartAndAsksAgainBelow) {
   }
   EXPECT_EQ(row_text(console.screen, row++), "Redo from start");
   EXPECT_EQ(row_text(console.screen, row++), "Choice? 2");
-  EXPECT_EQ(console.screen.row(), row);
-  EXPECT_EQ(console.screen.column(), 1);
+  EXPECT_EQ(test::model_of(console.screen).row(), row);
+  EXPECT_EQ(test::model_of(console.screen).column(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, Redo,
@@ -135,14 +136,14 @@ TEST_F(Input, BreakDiscardsWaitingKeysAndEndsTheProgram) {
   }
   EXPECT_EQ(keys.discarded, 2);
   EXPECT_EQ(row_text(console.screen, 1), "> Choice? 1");
-  EXPECT_EQ(console.screen.column(), 12);  // where "*Break*" will follow the typed 1
-  EXPECT_EQ(console.screen.cursor_shape(), CursorShape::hidden);
+  EXPECT_EQ(test::model_of(console.screen).column(), 12);  // where "*Break*" will follow the typed 1
+  EXPECT_EQ(test::model_of(console.screen).cursor_shape(), CursorShape::hidden);
 }
 
 TEST_F(Input, BreakKeyFromASignalActsLikeCtrlC) {
   keys.type("ab").key(Key{Key::Kind::break_key});
   EXPECT_THROW((void)input.input_text("Q"), ProgramEnd);
-  EXPECT_EQ(console.screen.column(), 6);
+  EXPECT_EQ(test::model_of(console.screen).column(), 6);
 }
 
 TEST(RedirectedInput, EndOfInputRaisesError62AfterTheTypedLine) {
@@ -159,7 +160,7 @@ TEST(RedirectedInput, EndOfInputRaisesError62AfterTheTypedLine) {
   }
   EXPECT_EQ(row_text(console.screen, 1), "N? 2");
   EXPECT_EQ(row_text(console.screen, 2), "N? ab");
-  EXPECT_EQ(console.screen.column(), 6);
+  EXPECT_EQ(test::model_of(console.screen).column(), 6);
 }
 
 TEST(RedirectedInput, EchoesOnTheScreenWhenOutputIsTheConsole) {
@@ -182,7 +183,7 @@ TEST(RedirectedOutput, StreamGetsPromptAndLineAndTheScreenGetsTheEcho) {
   // The echo, with a line end of its own after each accepted line.
   EXPECT_EQ(row_text(console.screen, 1), "abc");
   EXPECT_EQ(row_text(console.screen, 2), "12");
-  EXPECT_EQ(console.screen.row(), 3);
+  EXPECT_EQ(test::model_of(console.screen).row(), 3);
   EXPECT_NE(console.terminal.bytes, "");
 }
 
@@ -201,7 +202,7 @@ TEST(RedirectedOutput, TheEchoShowsBeforeABeepAndTheLineEndAtOnce) {
   EXPECT_EQ(console.stream.bytes, "Q? \aab\r\n");  // the bell goes into the stream
   // Enter moves the terminal's cursor to the next row at once, not at the
   // next prompt's wait: nothing is left to show.
-  EXPECT_EQ(console.screen.row(), 2);
+  EXPECT_EQ(test::model_of(console.screen).row(), 2);
   const int writes = console.terminal.writes;
   console.screen.present();
   EXPECT_EQ(console.terminal.writes, writes);

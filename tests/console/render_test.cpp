@@ -11,6 +11,7 @@
 #include "console/console_screen.hpp"
 #include "console/render.hpp"
 #include "fakes.hpp"
+#include "support/console_screen_probe.hpp"
 #include "terminal_oracle.hpp"
 
 namespace tvg {
@@ -231,35 +232,36 @@ TEST(RenderWindow, FollowsTheCursorToEveryEdgeOnEverySmallerSize) {
       VtermTerminal terminal(25, 80, Geometry{80, 25});
       FakeMusic music;
       ConsoleScreen screen(console(), &terminal, music);
+      const test::ConsoleScreenProbe model(screen);
       fill_distinct(screen);
       screen.present();
       terminal.resize(rows, columns);
       screen.redraw(rows, columns);
       ASSERT_TRUE(shows_model(terminal, screen));
-      const ViewWindow anchored = screen.view_window();
+      const ViewWindow anchored = model.view_window();
       EXPECT_EQ(anchored.top, std::max(1, 24 - std::min(rows, 25) + 1)) << "rows from the cursor's upwards";
       for (const Step& step : walk) {
         for (int i = 0; i < step.count; ++i) {
-          const ViewWindow before = screen.view_window();
+          const ViewWindow before = model.view_window();
           if (step.control != 0) {
             screen.put_char(step.control);
           } else {
             screen.cursor_back();
-            screen.put_glyph(screen.cell(screen.row(), screen.column()));
+            screen.put_glyph(model.cell(model.row(), model.column()));
           }
           screen.set_cursor_shape(CursorShape::underline);
           screen.present();
           ASSERT_TRUE(shows_model(terminal, screen)) << "step " << static_cast<int>(step.control) << " " << i;
-          const int row = screen.row();
-          const int column = std::min(screen.column(), 80);
+          const int row = model.row();
+          const int column = std::min(model.column(), 80);
           const bool held = row >= before.top && row < before.top + before.rows && column >= before.left &&
                             column < before.left + before.columns;
           if (held) {
-            ASSERT_EQ(screen.view_window(), before) << "moved with the cursor inside it";
+            ASSERT_EQ(model.view_window(), before) << "moved with the cursor inside it";
           }
           if (!held && column >= before.left && column < before.left + before.columns) {
             // Left through the top or the bottom: moved just far enough.
-            ASSERT_EQ(screen.view_window().top, row < before.top ? row : row - before.rows + 1);
+            ASSERT_EQ(model.view_window().top, row < before.top ? row : row - before.rows + 1);
           }
         }
       }

@@ -9,6 +9,7 @@
 #include "console/console_screen.hpp"
 #include "console/stream_screen.hpp"
 #include "fakes.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace tvg {
 namespace {
@@ -28,8 +29,8 @@ class ScreenModel : public ::testing::Test {
     for (int c = 1; c < column; ++c) screen.put_glyph('.');
   }
   void expect_cursor(int row, int column) {
-    EXPECT_EQ(screen.row(), row);
-    EXPECT_EQ(screen.column(), column);
+    EXPECT_EQ(test::model_of(screen).row(), row);
+    EXPECT_EQ(test::model_of(screen).column(), column);
   }
 
   RecordingTerminal terminal;
@@ -40,10 +41,10 @@ class ScreenModel : public ::testing::Test {
 TEST_F(ScreenModel, RowFillsToLastColumnThenWrapsOnTheNextCharacter) {
   screen.put_text(std::string(80, 'a'));
   expect_cursor(1, 81);  // pending wrap
-  EXPECT_EQ(screen.cell(1, 80), 'a');
+  EXPECT_EQ(test::model_of(screen).cell(1, 80), 'a');
   EXPECT_EQ(row_of(screen, 2), "");
   screen.put_glyph('B');
-  EXPECT_EQ(screen.cell(2, 1), 'B');
+  EXPECT_EQ(test::model_of(screen).cell(2, 1), 'B');
   expect_cursor(2, 2);
 }
 
@@ -162,7 +163,7 @@ TEST_F(ScreenModel, OtherBytesAreGlyphsUnderPutCharAndEveryByteUnderPutGlyph) {
     SCOPED_TRACE(static_cast<int>(b));
     place(2, 5);
     screen.put_char(b);
-    EXPECT_EQ(screen.cell(2, 5), b);
+    EXPECT_EQ(test::model_of(screen).cell(2, 5), b);
     expect_cursor(2, 6);
   }
   const std::uint8_t acting_bytes[] = {0x07, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F};
@@ -170,7 +171,7 @@ TEST_F(ScreenModel, OtherBytesAreGlyphsUnderPutCharAndEveryByteUnderPutGlyph) {
     SCOPED_TRACE(static_cast<int>(b));
     place(2, 5);
     screen.put_glyph(b);
-    EXPECT_EQ(screen.cell(2, 5), b);
+    EXPECT_EQ(test::model_of(screen).cell(2, 5), b);
     expect_cursor(2, 6);
   }
   EXPECT_EQ(music.waits, 0);  // 07 as a glyph does not beep
@@ -181,7 +182,7 @@ TEST_F(ScreenModel, BellByteBeepsWithoutMovingOrWriting) {
   const auto writes_before = terminal.writes.size();
   screen.put_char(0x07);
   expect_cursor(2, 5);
-  EXPECT_EQ(screen.cell(2, 5), ' ');
+  EXPECT_EQ(test::model_of(screen).cell(2, 5), ' ');
   EXPECT_EQ(music.waits, 1);
   ASSERT_GT(terminal.writes.size(), writes_before);
   EXPECT_EQ(terminal.writes.back(), "\a");
@@ -205,12 +206,12 @@ TEST_F(ScreenModel, FitRuleStartsTextsThatDoNotFitOnTheNextRow) {
     SCOPED_TRACE(f.name);
     place(1, f.start_column);
     screen.print_text(std::string(static_cast<std::size_t>(f.length), 'x'));
-    EXPECT_EQ(screen.cell(f.text_row, f.text_column), 'x');
+    EXPECT_EQ(test::model_of(screen).cell(f.text_row, f.text_column), 'x');
     if (f.text_column > 1) {
-      EXPECT_EQ(screen.cell(f.text_row, f.text_column - 1), '.');
+      EXPECT_EQ(test::model_of(screen).cell(f.text_row, f.text_column - 1), '.');
     }
     if (f.text_row == 2 && f.start_column <= 80) {
-      EXPECT_EQ(screen.cell(1, f.start_column), ' ');
+      EXPECT_EQ(test::model_of(screen).cell(1, f.start_column), ' ');
     }
     expect_cursor(f.end_row, f.end_column);
   }
@@ -229,16 +230,16 @@ TEST_F(ScreenModel, EmptyTexts) {
 TEST_F(ScreenModel, PrintOperationsLeaveTheCursorHidden) {
   screen.set_cursor_shape(CursorShape::underline);
   screen.print_text("a");
-  EXPECT_EQ(screen.cursor_shape(), CursorShape::hidden);
+  EXPECT_EQ(test::model_of(screen).cursor_shape(), CursorShape::hidden);
   screen.set_cursor_shape(CursorShape::half_block);
   screen.clear_screen();
-  EXPECT_EQ(screen.cursor_shape(), CursorShape::hidden);
+  EXPECT_EQ(test::model_of(screen).cursor_shape(), CursorShape::hidden);
 }
 
 TEST_F(ScreenModel, ClearScreenWritesTheKeyNumberRowWhenTheFlagIsOn) {
   screen.print_line("something");
   screen.toggle_key_number_flag();
-  ASSERT_TRUE(screen.key_number_flag());
+  ASSERT_TRUE(test::model_of(screen).key_number_flag());
   screen.clear_screen();
   std::string expected;
   for (int k = 1; k <= 10; ++k) {
@@ -248,8 +249,8 @@ TEST_F(ScreenModel, ClearScreenWritesTheKeyNumberRowWhenTheFlagIsOn) {
   }
   while (expected.back() == ' ') expected.pop_back();
   EXPECT_EQ(row_of(screen, 25), expected);
-  EXPECT_EQ(screen.cell(25, 73), '1');
-  EXPECT_EQ(screen.cell(25, 74), '0');
+  EXPECT_EQ(test::model_of(screen).cell(25, 73), '1');
+  EXPECT_EQ(test::model_of(screen).cell(25, 74), '0');
   for (int r = 1; r <= 24; ++r) EXPECT_EQ(row_of(screen, r), "") << r;
   expect_cursor(1, 1);
 
@@ -293,7 +294,7 @@ TEST(ScreenGeometry, SmallerConsoleUsesItsOwnSize) {
   EXPECT_EQ(row_of(screen, 10), "1       2       3       4       5");
   screen.put_text(std::string(33, 'x'));
   screen.put_char(0x09);
-  EXPECT_EQ(screen.column(), 41);  // tab runs to the pending wrap
+  EXPECT_EQ(test::model_of(screen).column(), 41);  // tab runs to the pending wrap
 }
 
 TEST(ScreenGeometry, DegenerateSizesStillGiveATextWindow) {
@@ -303,15 +304,15 @@ TEST(ScreenGeometry, DegenerateSizesStillGiveATextWindow) {
   options.geometry = Geometry{80, 1};
   ConsoleScreen screen(options, &terminal, music);
   screen.clear_screen();
-  EXPECT_EQ(screen.geometry().height, 2);
+  EXPECT_EQ(test::model_of(screen).geometry().height, 2);
   screen.print_line("a");
   screen.print_line("b");
-  EXPECT_EQ(screen.row(), 1);
+  EXPECT_EQ(test::model_of(screen).row(), 1);
 
   options.geometry = Geometry{0, 0};  // a terminal that reports no size
   ConsoleScreen unknown(options, &terminal, music);
-  EXPECT_EQ(unknown.geometry().width, 80);
-  EXPECT_EQ(unknown.geometry().height, 25);
+  EXPECT_EQ(test::model_of(unknown).geometry().width, 80);
+  EXPECT_EQ(test::model_of(unknown).geometry().height, 25);
 }
 
 // The echo's screen of console stream mode must not blank the terminal at
@@ -439,7 +440,7 @@ TEST_F(StreamMode, EchoGoesToTheTerminalAndTheStreamKeepsItsColumn) {
   echo_screen.put_glyph('h');
   echo_screen.put_glyph('i');
   echo_screen.set_cursor_shape(CursorShape::underline);
-  EXPECT_EQ(echo_screen.column(), 3);  // the screen's column while echoing
+  EXPECT_EQ(test::model_of(echo_screen).column(), 3);  // the screen's column while echoing
   echo_screen.present();
   EXPECT_EQ(stream.bytes, "Name? ");
   ASSERT_EQ(terminal.writes.size(), 1u);
@@ -460,7 +461,7 @@ TEST(StreamModeWithoutTerminal, EchoDoesNothingOnScreen) {
   echo_screen.present();
   echo_screen.redraw(25, 80);
   EXPECT_EQ(stream.bytes, "");
-  EXPECT_EQ(echo_screen.cell(1, 1), 'a');  // the model is kept all the same
+  EXPECT_EQ(test::model_of(echo_screen).cell(1, 1), 'a');  // the model is kept all the same
 }
 
 }  // namespace

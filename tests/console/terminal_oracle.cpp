@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "console/cp437.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace tvg::testing {
 
@@ -320,25 +321,26 @@ std::string VtermTerminal::row_text(int row) const {
   if (!terminal.checker.failures().empty()) {
     return ::testing::AssertionFailure() << "byte rule broken: " << terminal.checker.failures().front();
   }
-  const Geometry& g = screen.geometry();
+  const test::ConsoleScreenProbe model(screen);
+  const Geometry& g = model.geometry();
   const int rows = std::min(g.height, terminal.rows());
   const int columns = std::min(g.width, terminal.columns());
   // A smaller terminal shows a window of the model that holds the visible cursor.
-  const ViewWindow w = screen.view_window();
-  const int cursor_column = std::min(screen.column(), g.width);
+  const ViewWindow w = model.view_window();
+  const int cursor_column = std::min(model.column(), g.width);
   if (w.rows != rows || w.columns != columns || w.top < 1 || w.left < 1 || w.top + rows - 1 > g.height ||
       w.left + columns - 1 > g.width) {
     return ::testing::AssertionFailure() << "window " << w.rows << "x" << w.columns << " at " << w.top << ","
                                          << w.left << " for a " << rows << "x" << columns << " view";
   }
-  if (screen.row() < w.top || screen.row() >= w.top + rows || cursor_column < w.left ||
+  if (model.row() < w.top || model.row() >= w.top + rows || cursor_column < w.left ||
       cursor_column >= w.left + columns) {
     return ::testing::AssertionFailure() << "the window at " << w.top << "," << w.left
-                                         << " misses the cursor at " << screen.row() << "," << cursor_column;
+                                         << " misses the cursor at " << model.row() << "," << cursor_column;
   }
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
-      const char32_t want = cp437::to_unicode(screen.cell(w.top + r - 1, w.left + c - 1));
+      const char32_t want = cp437::to_unicode(model.cell(w.top + r - 1, w.left + c - 1));
       const char32_t got = terminal.glyph(r, c);
       if (got != want) {
         return ::testing::AssertionFailure()
@@ -353,11 +355,11 @@ std::string VtermTerminal::row_text(int row) const {
       }
     }
   }
-  const bool visible = screen.cursor_shape() != CursorShape::hidden;
+  const bool visible = model.cursor_shape() != CursorShape::hidden;
   if (terminal.cursor_visible != visible) {
     return ::testing::AssertionFailure() << "cursor visible " << terminal.cursor_visible;
   }
-  const int want_row = screen.row() - w.top + 1;
+  const int want_row = model.row() - w.top + 1;
   const int want_column = cursor_column - w.left + 1;
   if (terminal.cursor_row() != want_row || terminal.cursor_column() != want_column) {
     return ::testing::AssertionFailure()
@@ -365,7 +367,7 @@ std::string VtermTerminal::row_text(int row) const {
            << want_row << "," << want_column;
   }
   if (visible) {
-    const int want_shape = screen.cursor_shape() == CursorShape::underline ? 2 : 1;
+    const int want_shape = model.cursor_shape() == CursorShape::underline ? 2 : 1;
     if (terminal.cursor_shape != want_shape) {
       return ::testing::AssertionFailure() << "cursor shape " << terminal.cursor_shape;
     }

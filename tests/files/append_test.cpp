@@ -15,6 +15,8 @@
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/file_channels_probe.hpp"
+#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -49,7 +51,7 @@ TEST(AppendPosition, NewOutputGoesAtTheFirstEndMarkOfTheLast128BytesOrAtTheEnd) 
   for (const auto& c : cases) {
     TempDir dir;
     if (c.before) write_file(dir / "TVG.APP", *c.before);
-    PosixFileSystem file_system(dir.path());
+    PosixFileSystem file_system = test::posix_file_system_in(dir.path());
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
     EXPECT_EQ(read_file(dir / "TVG.APP"), c.before.value_or("")) << c.what << ": the open changed the file";
@@ -66,7 +68,7 @@ TEST(AppendPosition, ReadsOnlyTheLast128BytesOfALargeFile) {
     write_file(dir / "TVG.APP", "\x1A");
     ASSERT_EQ(::truncate((dir / "TVG.APP").c_str(), 1 << 20), 0);
   }
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.print_line_to(1, "NEW");
@@ -112,7 +114,7 @@ TEST(OpenForAppend, ChecksRunInOrderAndCreateNothingWhenTheyFail) {
       {"D?R\\TVG.APP", 2, -1, 76},  // a wildcard in a directory reaches the host
   };
   TempDir dir;
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   FileChannels channels(file_system);
   channels.open_for_append("OTHER.APP", 1, -1);
   for (const auto& c : cases) {
@@ -122,13 +124,13 @@ TEST(OpenForAppend, ChecksRunInOrderAndCreateNothingWhenTheyFail) {
   int entries = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++entries;
   EXPECT_EQ(entries, 1);
-  EXPECT_TRUE(channels.is_open(1));
-  EXPECT_FALSE(channels.is_open(2));
+  EXPECT_TRUE(test::is_open(channels, 1));
+  EXPECT_FALSE(test::is_open(channels, 2));
 }
 
 TEST(OpenForAppend, TwoChannelsOnDifferentFilesAndTheFirstUnchangedByARefusal) {
   TempDir dir;
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.print_line_to(1, "ONE");
@@ -145,7 +147,7 @@ TEST(OpenForAppend, TwoChannelsOnDifferentFilesAndTheFirstUnchangedByARefusal) {
 TEST(OpenForAppend, LowerCaseNamesOpenTheUpperCaseHostFile) {
   TempDir dir;
   write_file(dir / "tvg.app", "lower");
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   FileChannels channels(file_system);
   channels.open_for_append("tvg.app", 1, -1);
   channels.print_line_to(1, "X");
@@ -157,7 +159,7 @@ TEST(OpenForAppend, LowerCaseNamesOpenTheUpperCaseHostFile) {
 TEST(OpenForAppend, OpensInSubdirectories) {
   TempDir dir;
   std::filesystem::create_directory(dir / "DIR");
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   FileChannels channels(file_system);
   channels.open_for_append("dir\\sub\\..\\tvg.app", 1, -1);
   channels.print_line_to(1, "X");
@@ -191,7 +193,7 @@ TEST(OpenForAppend, RefusesWhatIsNotARegularFileWithoutBlocking) {
     c.make(dir / "TVG.APP");
     const int status = test::run_in_child(
         [&] {
-          PosixFileSystem file_system(dir.path());
+          PosixFileSystem file_system = test::posix_file_system_in(dir.path());
           FileChannels channels(file_system);
           channels.open_for_append("TVG.APP", 1, -1);
           return 0;
@@ -206,7 +208,7 @@ TEST(OpenForAppend, FollowsSymbolicLinksToFiles) {
   write_file(dir / "REAL.TXT", "OLD\x1A");
   std::filesystem::create_symlink("REAL.TXT", dir / "TVG.APP");
   std::filesystem::create_symlink("NEW.TXT", dir / "DANGLING.APP");
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.open_for_append("DANGLING.APP", 2, -1);  // created where the link points
@@ -221,12 +223,12 @@ TEST(OpenForAppend, FollowsSymbolicLinksToFiles) {
 TEST(OpenForAppend, NamesTheRootOrATrailingSeparatorRefused) {
   TempDir dir;
   write_file(dir / "TVG.APP", "keep");
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   FileChannels channels(file_system);
   EXPECT_EQ(error_of([&] { channels.open_for_append("C:", 1, -1); }), 75);
   EXPECT_EQ(error_of([&] { channels.open_for_append("\\", 1, -1); }), 75);
   EXPECT_EQ(error_of([&] { channels.open_for_append("TVG.APP\\", 1, -1); }), 76);
-  EXPECT_FALSE(channels.is_open(1));
+  EXPECT_FALSE(test::is_open(channels, 1));
   EXPECT_EQ(read_file(dir / "TVG.APP"), "keep");
 }
 

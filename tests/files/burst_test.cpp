@@ -25,7 +25,9 @@
 #include "platform/posix_file_system.hpp"
 #include "platform/signals.hpp"
 #include "platform/worker_thread.hpp"
+#include "support/file_channels_probe.hpp"
 #include "support/file_locks.hpp"
+#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -58,7 +60,7 @@ bool lock_is_free(const std::string& path) {
 TEST(Burst, HoldsTheLockFromTheFirstWriteOutToTheCommitOnly) {
   TempDir dir;
   const std::string path = dir / "TVG.APP";
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.print_line_to(1, std::string(98, 'a'));
@@ -94,7 +96,7 @@ TEST(Burst, FindsTheAppendPositionAfreshSoOverlappingRunsAppendOneAfterTheOther)
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (c.before) write_file(dir / "TVG.APP", *c.before);
-    PosixFileSystem file_system(dir.path());
+    PosixFileSystem file_system = test::posix_file_system_in(dir.path());
     FileChannels one(file_system);
     FileChannels two(file_system);
     one.open_for_append("TVG.APP", 1, -1);
@@ -117,7 +119,7 @@ TEST(Burst, WhatIsCommittedStaysWhateverFollows) {
   {
     // A second burst that fails, then the end without a close: only the
     // second burst is undone.
-    PosixFileSystem real(dir.path());
+    PosixFileSystem real = test::posix_file_system_in(dir.path());
     FailingFileSystem file_system(real, {{Call::write, ENOSPC, 3}});
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
@@ -129,7 +131,7 @@ TEST(Burst, WhatIsCommittedStaysWhateverFollows) {
   EXPECT_EQ(read_file(dir / "TVG.APP"), record);
   {
     // The close after a commit has nothing to write: a write would fail.
-    PosixFileSystem real(dir.path());
+    PosixFileSystem real = test::posix_file_system_in(dir.path());
     FailingFileSystem file_system(real, {{Call::write, ENOSPC, 2}});
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
@@ -160,13 +162,13 @@ TEST(Burst, AFailedCommitUndoesTheBurst) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "TVG.APP", before);
-    PosixFileSystem real(dir.path());
+    PosixFileSystem real = test::posix_file_system_in(dir.path());
     FailingFileSystem file_system(real, {c.injection});
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
     channels.print_line_to(1, std::string(c.line_length, 'n'));
     EXPECT_EQ(error_of([&] { channels.commit(1); }), c.expected);
-    EXPECT_EQ(channels.is_open(1), c.open_after);
+    EXPECT_EQ(test::is_open(channels, 1), c.open_after);
     EXPECT_TRUE(lock_is_free(dir / "TVG.APP"));
     EXPECT_NO_THROW(channels.close_all_files());
     EXPECT_EQ(read_file(dir / "TVG.APP"), before);
@@ -181,7 +183,7 @@ TEST(LockWait, ATerminationSignalEndsTheWaitAndLeavesTheFileUntouched) {
     const std::string before = padded_earlier();
     write_file(path, before);
     SignalHub signals;
-    PosixFileSystem file_system(dir.path(), &signals);
+    PosixFileSystem file_system = test::posix_file_system_in(dir.path(), &signals);
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
 
@@ -197,7 +199,7 @@ TEST(LockWait, ATerminationSignalEndsTheWaitAndLeavesTheFileUntouched) {
     }
     sender.join();
     EXPECT_EQ(ended_by, signo);
-    EXPECT_FALSE(channels.is_open(1));
+    EXPECT_FALSE(test::is_open(channels, 1));
     EXPECT_EQ(read_file(path), before);
 
     // Nothing of the wait is left behind: once the holder lets go, no lock
@@ -250,7 +252,7 @@ TEST(CrashInBurst, AFatalSignalUndoesTheBurstAndOneAfterTheCommitKeepsIt) {
         const int status = test::run_in_child([&] {
           ::prctl(PR_SET_DUMPABLE, 0);  // no core file
           SignalHub signals;
-          PosixFileSystem real(dir.path(), &signals);
+          PosixFileSystem real = test::posix_file_system_in(dir.path(), &signals);
           std::vector<test::Injection> injections;
           if (!after_commit)
             injections.push_back({.call = Call::write,

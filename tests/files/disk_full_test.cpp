@@ -14,6 +14,8 @@
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/file_channels_probe.hpp"
+#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -54,7 +56,7 @@ TEST(DiskFull, LeavesTheFileAsItWasAtTheOpen) {
       if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return 250;
       const rlimit limit{c.file_size_limit, c.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 251;
-      PosixFileSystem file_system(dir.path());
+      PosixFileSystem file_system = test::posix_file_system_in(dir.path());
       FileChannels channels(file_system);
       channels.open_for_append("TVG.APP", 1, -1);
       std::string line(c.output_length - 2, 'n');
@@ -62,7 +64,7 @@ TEST(DiskFull, LeavesTheFileAsItWasAtTheOpen) {
       try {
         channels.close_all_files();
       } catch (const RuntimeError& error) {
-        if (channels.is_open(1)) return 252;  // released before the error
+        if (test::is_open(channels, 1)) return 252;  // released before the error
         return kAtClose + error.number;
       }
       return 0;

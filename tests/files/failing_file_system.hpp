@@ -10,8 +10,8 @@
 #include <map>
 #include <vector>
 
-#include "files/forwarding_file_system.hpp"
 #include "platform/worker_thread.hpp"
+#include "support/forwarding_file_system.hpp"
 
 namespace tvg::test {
 

@@ -18,6 +18,8 @@
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/file_channels_probe.hpp"
+#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -166,7 +168,7 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (c.file_present) write_file(dir / "TVG.APP", before);
-    PosixFileSystem real(dir.path());
+    PosixFileSystem real = test::posix_file_system_in(dir.path());
     FailingFileSystem file_system(real, c.injections);
     FileChannels channels(file_system);
     Stage stage = Stage::open;
@@ -186,7 +188,7 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
     // NOLINTEND(clang-analyzer-deadcode.DeadStores)
     EXPECT_EQ(name_of(stage), name_of(c.stage));
     EXPECT_EQ(error, c.expected);
-    EXPECT_EQ(channels.is_open(1), c.open_after);
+    EXPECT_EQ(test::is_open(channels, 1), c.open_after);
     // What stays open closes cleanly once the failures are spent.
     EXPECT_NO_THROW(channels.close_all_files());
     if (c.after == After::unchecked) continue;
@@ -211,7 +213,7 @@ TEST(HostFailures, TheUndoLeavesBytesAppendedByAnotherProgram) {
   TempDir dir;
   const std::string before = std::string(100, 'o') + "\x1A" + std::string(60, 't');
   write_file(dir / "TVG.APP", before);
-  PosixFileSystem real(dir.path());
+  PosixFileSystem real = test::posix_file_system_in(dir.path());
   FailingFileSystem file_system(real, {{Call::write, ENOSPC, 2, /*write_stores_half=*/false}});
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);
@@ -266,7 +268,7 @@ TEST(HostFailures, ARefusedAnswerFileIsAccessErrorForReal) {
     ASSERT_EQ(::chmod(dir.c_str(), c.directory_mode), 0);
     const int status = test::run_in_child([&] {
       if (!test::drop_root_in_child()) return 253;
-      PosixFileSystem file_system(top.path());
+      PosixFileSystem file_system = test::posix_file_system_in(top.path());
       FileChannels channels(file_system);
       channels.open_for_append("D\\TVG.APP", 1, -1);
       return 0;

@@ -8,6 +8,8 @@
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/file_channels_probe.hpp"
+#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -30,7 +32,7 @@ class ChannelOutput : public ::testing::Test {
   std::string path() const { return dir_ / "TVG.APP"; }
 
   TempDir dir_;
-  PosixFileSystem file_system_{dir_.path()};
+  PosixFileSystem file_system_ = test::posix_file_system_in(dir_.path());
   FileChannels channels_{file_system_};
 };
 
@@ -113,16 +115,16 @@ TEST_F(ChannelOutput, CloseChannelClosesOnlyOpenListedNumbersAndAnEmptyListClose
   channels_.print_line_to(1, "a");
   channels_.print_line_to(3, "b");
   channels_.close_channel({0, 2, -3, 256, 257});
-  EXPECT_TRUE(channels_.is_open(1) && channels_.is_open(3) && channels_.is_open(255));
+  EXPECT_TRUE(test::is_open(channels_, 1) && test::is_open(channels_, 3) && test::is_open(channels_, 255));
   EXPECT_EQ(file_length(dir_ / "A.APP"), 0);
 
   channels_.close_channel({3, 3});
-  EXPECT_FALSE(channels_.is_open(3));
-  EXPECT_TRUE(channels_.is_open(1));
+  EXPECT_FALSE(test::is_open(channels_, 3));
+  EXPECT_TRUE(test::is_open(channels_, 1));
   EXPECT_EQ(read_file(dir_ / "B.APP"), "b\r\n");
 
   channels_.close_channel({});
-  EXPECT_FALSE(channels_.is_open(1) || channels_.is_open(255));
+  EXPECT_FALSE(test::is_open(channels_, 1) || test::is_open(channels_, 255));
   EXPECT_EQ(read_file(dir_ / "A.APP"), "a\r\n");
 
   channels_.close_all_files();                // nothing open: nothing happens
@@ -148,7 +150,7 @@ TEST_F(ChannelOutput, AChannelLeftOpenAtDestructionLeavesNoPartOfItsOutput) {
              "OLD\x1A"
              "tail");
   {
-    PosixFileSystem file_system(dir_.path());
+    PosixFileSystem file_system = test::posix_file_system_in(dir_.path());
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
     channels.print_line_to(1, std::string(600, 'p'));  // one write-out reached the file

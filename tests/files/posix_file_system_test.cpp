@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "files/file_fixture.hpp"
+#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -41,7 +42,7 @@ TEST(HostPath, MapsDriveCOntoTheRootDirectoryAndNothingAbove) {
 TEST(PosixFileSystem, OpensBlockingDescriptorsThatChildProgramsDoNotInherit) {
   test::TempDir dir;
   test::write_file(dir / "TVG.APP", "x");
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   for (auto opened :
        {file_system.open_read_write("C:\\TVG.APP"), file_system.open_write_only("C:\\TVG.APP")}) {
     ASSERT_EQ(opened.error, 0);
@@ -53,13 +54,13 @@ TEST(PosixFileSystem, OpensBlockingDescriptorsThatChildProgramsDoNotInherit) {
 
 TEST(PosixFileSystem, RefusesPathsOffDriveCAndReportsHostErrors) {
   test::TempDir dir;
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   EXPECT_EQ(file_system.open_read_write("D:\\TVG.APP").error, ENODEV);
   EXPECT_EQ(file_system.create("C:\\..\\TVG.APP"), ENODEV);
   EXPECT_EQ(file_system.open_read_write("C:\\TVG.APP").error, ENOENT);
   EXPECT_EQ(file_system.create("C:\\NO\\TVG.APP"), ENOENT);
   EXPECT_EQ(file_system.open_read_write("C:\\").error, kNotRegularFile);
-  EXPECT_THROW(PosixFileSystem(dir / "missing"), std::system_error);
+  EXPECT_THROW(test::posix_file_system_in(dir / "missing"), std::system_error);
 }
 
 // fsync is refused with EINVAL by what cannot be synced (a pipe here, some
@@ -67,7 +68,7 @@ TEST(PosixFileSystem, RefusesPathsOffDriveCAndReportsHostErrors) {
 // commit goes on. A real failure is still reported.
 TEST(PosixFileSystem, SyncOfWhatCannotBeSyncedSucceedsAndRealFailuresShow) {
   test::TempDir dir;
-  PosixFileSystem file_system(dir.path());
+  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
   EXPECT_EQ(file_system.sync(ends[1]), 0);

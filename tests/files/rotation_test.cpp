@@ -18,6 +18,8 @@
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
 #include "platform/posix_file_system.hpp"
+#include "support/file_channels_probe.hpp"
+#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -34,7 +36,7 @@ namespace fs = std::filesystem;
 
 // Runs `change` on the directory each time a lock is taken, before the name
 // is looked at: what another program does while an applicant answers.
-class ChangingFileSystem final : public ForwardingFileSystem {
+class ChangingFileSystem final : public test::ForwardingFileSystem {
  public:
   ChangingFileSystem(FileSystem& real, std::function<void()> change)
       : ForwardingFileSystem(real), change_(std::move(change)) {}
@@ -85,7 +87,7 @@ TEST(Rotation, TheRecordGoesToTheFileTheNameNamesAtTheBurst) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "TVG.APP", old_bytes);
-    PosixFileSystem file_system(dir.path());
+    PosixFileSystem file_system = test::posix_file_system_in(dir.path());
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
     c.change(dir.path());
@@ -105,7 +107,7 @@ TEST(Rotation, TheRecordGoesToTheFileTheNameNamesAtTheBurst) {
 // write-out; the channel stays open, and nothing of the record is anywhere.
 TEST(Rotation, ANameThatKeepsChangingIsAnAccessErrorAfterEightTries) {
   TempDir dir;
-  PosixFileSystem real(dir.path());
+  PosixFileSystem real = test::posix_file_system_in(dir.path());
   int renamed = 0;
   ChangingFileSystem file_system(
       real, [&] { fs::rename(dir / "TVG.APP", dir / ("TVG." + std::to_string(++renamed))); });
@@ -113,7 +115,7 @@ TEST(Rotation, ANameThatKeepsChangingIsAnAccessErrorAfterEightTries) {
   channels.open_for_append("TVG.APP", 1, -1);
   EXPECT_EQ(error_of([&] { channels.print_line_to(1, std::string(598, 'r')); }), 75);
   EXPECT_EQ(file_system.locks, 9) << "the first lock and eight more after fresh opens";
-  EXPECT_TRUE(channels.is_open(1));
+  EXPECT_TRUE(test::is_open(channels, 1));
   for (int n = 1; n <= renamed; ++n) EXPECT_EQ(read_file(dir / ("TVG." + std::to_string(n))), "");
 }
 
@@ -142,7 +144,7 @@ TEST(Rotation, AFailedFreshOpenRaisesWhatTheOpenWould) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "TVG.APP", "OLD");
-    PosixFileSystem real(dir.path());
+    PosixFileSystem real = test::posix_file_system_in(dir.path());
     std::vector<test::Injection> injections;
     if (c.injection) injections.push_back(*c.injection);
     FailingFileSystem file_system(real, injections);
@@ -162,7 +164,7 @@ TEST(Rotation, AFailedFreshOpenRaisesWhatTheOpenWould) {
 TEST(Rotation, AFailureAfterAFreshOpenUndoesTheNewFile) {
   TempDir dir;
   write_file(dir / "TVG.APP", "OLD");
-  PosixFileSystem real(dir.path());
+  PosixFileSystem real = test::posix_file_system_in(dir.path());
   FailingFileSystem file_system(real, {{Call::write, ENOSPC, 2}});
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);

@@ -3,6 +3,7 @@
 // answer, the size and the encoding decision.
 #include "platform/terminal.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
@@ -55,9 +56,9 @@ TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
     EXPECT_EQ(raw.c_cc[VMIN], 1);
     EXPECT_EQ(raw.c_cc[VTIME], 0);
     EXPECT_EQ(raw.c_cc[VINTR], 0x07) << "characters raw mode does not need stay as found";
-    EXPECT_TRUE(terminal_restore::armed());
     terminal.restore();
-    EXPECT_FALSE(terminal_restore::armed());
+    // Given back for good: a handler now sends nothing (the output below holds one restore).
+    terminal_restore::give_back_from_handler(false);
     EXPECT_TRUE(testing::same_attributes(attributes_of(pty.slave), before));
   }  // the destructor must not give anything back a second time
   EXPECT_EQ(pty.output_so_far(), xterm_opening + xterm_restore_with("\x1b[2 q"))
@@ -183,7 +184,11 @@ TEST(PosixTerminal, NotATerminalIsRefused) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   EXPECT_THROW(PosixTerminal({fds[0], fds[1], "xterm", "UTF-8"}), std::system_error);
-  EXPECT_FALSE(terminal_restore::armed());
+  // Nothing was armed: a handler sends nothing through the refused descriptors.
+  terminal_restore::give_back_from_handler(false);
+  ASSERT_EQ(fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+  char byte = 0;
+  EXPECT_EQ(read(fds[0], &byte, 1), -1);
   close(fds[0]);
   close(fds[1]);
 }

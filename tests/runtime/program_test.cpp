@@ -11,6 +11,7 @@
 #include "console/console_screen.hpp"
 #include "console/stream_screen.hpp"
 #include "runtime/program.hpp"
+#include "support/console_screen_probe.hpp"
 
 namespace tvg {
 namespace {
@@ -99,12 +100,12 @@ TEST(EndSequence, BreakOnTheConsoleWritesBreakAndWaitsForOneKeyAfterDiscarding) 
   EXPECT_GE(h.keys.discards, 2);
   std::string row1;
   std::string row2;
-  for (int c = 1; c <= 11; ++c) row1 += static_cast<char>(h.screen.cell(1, c));
-  for (int c = 1; c <= 31; ++c) row2 += static_cast<char>(h.screen.cell(2, c));
+  for (int c = 1; c <= 11; ++c) row1 += static_cast<char>(test::model_of(h.screen).cell(1, c));
+  for (int c = 1; c <= 31; ++c) row2 += static_cast<char>(test::model_of(h.screen).cell(2, c));
   EXPECT_EQ(row1, "   1*Break*");
   EXPECT_EQ(row2, "Hit any key to return to system");
-  EXPECT_EQ(h.screen.row(), 3);
-  EXPECT_EQ(h.screen.column(), 1);
+  EXPECT_EQ(test::model_of(h.screen).row(), 3);
+  EXPECT_EQ(test::model_of(h.screen).column(), 1);
 }
 
 TEST(EndSequence, BreakInStreamModeHasNoKeyWait) {
@@ -134,7 +135,7 @@ TEST(EndSequence, ErrorWhileClosingGivesASecondReportAndStillOneKeyWait) {
   EXPECT_EQ(std::count(h.events.begin(), h.events.end(), "pause 300 ms"), 1);
   const auto row_text = [&h](int r) {
     std::string text;
-    for (int c = 1; c <= 80; ++c) text += static_cast<char>(h.screen.cell(r, c));
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(test::model_of(h.screen).cell(r, c));
     return text.substr(0, text.find_last_not_of(' ') + 1);
   };
   const std::string where = format_address(address_of(Site::application_end));
@@ -172,7 +173,7 @@ TEST(EndSequence, IdleLimitEndsWithItsLineAndStatus124WithoutKeyWait) {
   EXPECT_EQ(console.events, (std::vector<std::string>{"close_all_files", "stop_music", "stop_music"}));
   std::string row3;
   for (int c = 1; c <= static_cast<int>(Program::kIdleEndText.size()); ++c)
-    row3 += static_cast<char>(console.screen.cell(3, c));
+    row3 += static_cast<char>(test::model_of(console.screen).cell(3, c));
   EXPECT_EQ(row3, Program::kIdleEndText);
 }
 

@@ -5,7 +5,7 @@
 
 #include "files/file_system.hpp"
 
-namespace tvg {
+namespace tvg::test {
 
 class ForwardingFileSystem : public FileSystem {
  public:
@@ -45,4 +45,4 @@ class ForwardingFileSystem : public FileSystem {
   FileSystem& inner_;
 };
 
-}  // namespace tvg
+}  // namespace tvg::test
