@@ -89,11 +89,11 @@ class WatchedPacer final : public ToneDevice {
     ++passes;
     return pacer_.play(waits);
   }
-  void play_out(DeviceWaits& waits) override {
+  // The end of the tune's pass, as well as a stop's.
+  void discard() override {
     ++passes;
-    pacer_.play_out(waits);
+    pacer_.discard();
   }
-  void discard() override { pacer_.discard(); }
 
   std::uint64_t tick_zero_ns = 0;
   long passes = 0;

@@ -180,6 +180,10 @@ ChangeErrors tone_change_errors(const std::string& text, int repeat, std::uint32
       errors.largest_fraction = std::max(errors.largest_fraction, static_cast<double>(sample) - ideal);
       ++errors.changes;
     }
+    // Heard as soon as rendered, as by a device with nothing between the
+    // two: the engine renders no further ahead of the heard tick than a
+    // device's buffer.
+    if (sample != 0) (void)engine.heard(tick_at_sample(sample - 1, rate));
     if (sounded < block.size()) break;
   }
   errors.samples = sample;

@@ -43,23 +43,16 @@ constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
 // NOLINTNEXTLINE(cert-dcl50-cpp): the C variadic type of ALSA's error handler
 void ignore_alsa_message(const char*, int, const char*, int, const char*, ...) {}
 
-struct HwParams {
-  const AlsaLibrary& alsa;
-  snd_pcm_hw_params_t* params = nullptr;
-  explicit HwParams(const AlsaLibrary& library) : alsa(library) { alsa.hw_params_malloc(&params); }
-  ~HwParams() { alsa.hw_params_free(params); }
-  HwParams(const HwParams&) = delete;
-  HwParams& operator=(const HwParams&) = delete;
-};
+// A parameter block of the library's, freed by the library's own call.
+template <typename Params>
+using ParamsBlock = std::unique_ptr<Params, void (*)(Params*)>;
 
-struct SwParams {
-  const AlsaLibrary& alsa;
-  snd_pcm_sw_params_t* params = nullptr;
-  explicit SwParams(const AlsaLibrary& library) : alsa(library) { alsa.sw_params_malloc(&params); }
-  ~SwParams() { alsa.sw_params_free(params); }
-  SwParams(const SwParams&) = delete;
-  SwParams& operator=(const SwParams&) = delete;
-};
+template <typename Params>
+ParamsBlock<Params> allocate(int (*allocate_block)(Params**), void (*free_block)(Params*)) {
+  Params* params = nullptr;
+  (void)allocate_block(&params);  // left null when out of memory
+  return {params, free_block};
+}
 
 // Devices given up, never closed; a run gives up at most one or two.
 std::array<std::atomic<snd_pcm_t*>, 8> abandoned_devices{};
@@ -73,46 +66,46 @@ void keep_abandoned(snd_pcm_t* pcm) {
 
 bool configure(const AlsaLibrary& alsa, snd_pcm_t* pcm, unsigned& rate, snd_pcm_uframes_t& period,
                snd_pcm_uframes_t& buffer) {
-  HwParams hw(alsa);
-  SwParams sw(alsa);
-  if (hw.params == nullptr || sw.params == nullptr) return false;
-  if (alsa.hw_params_any(pcm, hw.params) < 0) return false;
-  if (alsa.hw_params_set_access(pcm, hw.params, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-      alsa.hw_params_set_format(pcm, hw.params, SND_PCM_FORMAT_S16) < 0 ||
-      alsa.hw_params_set_channels(pcm, hw.params, 1) < 0) {
+  const auto hw = allocate(alsa.hw_params_malloc, alsa.hw_params_free);
+  const auto sw = allocate(alsa.sw_params_malloc, alsa.sw_params_free);
+  if (!hw || !sw) return false;
+  if (alsa.hw_params_any(pcm, hw.get()) < 0) return false;
+  if (alsa.hw_params_set_access(pcm, hw.get(), SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+      alsa.hw_params_set_format(pcm, hw.get(), SND_PCM_FORMAT_S16) < 0 ||
+      alsa.hw_params_set_channels(pcm, hw.get(), 1) < 0) {
     return false;
   }
-  alsa.hw_params_set_rate_resample(pcm, hw.params, 1);
+  alsa.hw_params_set_rate_resample(pcm, hw.get(), 1);
   rate = kPreferredRate;
-  if (alsa.hw_params_set_rate(pcm, hw.params, rate, 0) < 0 &&
-      alsa.hw_params_set_rate_near(pcm, hw.params, &rate, nullptr) < 0) {
+  if (alsa.hw_params_set_rate(pcm, hw.get(), rate, 0) < 0 &&
+      alsa.hw_params_set_rate_near(pcm, hw.get(), &rate, nullptr) < 0) {
     return false;
   }
   unsigned longest = kLongestBufferUs;
   int dir = 0;
-  if (alsa.hw_params_set_buffer_time_max(pcm, hw.params, &longest, &dir) < 0) return false;
+  if (alsa.hw_params_set_buffer_time_max(pcm, hw.get(), &longest, &dir) < 0) return false;
   unsigned period_us = kPeriodUs;
   dir = 0;
-  alsa.hw_params_set_period_time_near(pcm, hw.params, &period_us, &dir);
+  alsa.hw_params_set_period_time_near(pcm, hw.get(), &period_us, &dir);
   unsigned buffer_us = kLongestBufferUs;
   dir = 0;
-  alsa.hw_params_set_buffer_time_near(pcm, hw.params, &buffer_us, &dir);
-  if (alsa.hw_params(pcm, hw.params) < 0) return false;
+  alsa.hw_params_set_buffer_time_near(pcm, hw.get(), &buffer_us, &dir);
+  if (alsa.hw_params(pcm, hw.get()) < 0) return false;
 
   unsigned granted_rate = 0;
   dir = 0;
-  if (alsa.hw_params_get_rate(hw.params, &granted_rate, &dir) < 0 || dir != 0) return false;
+  if (alsa.hw_params_get_rate(hw.get(), &granted_rate, &dir) < 0 || dir != 0) return false;
   rate = granted_rate;
   dir = 0;
-  if (alsa.hw_params_get_period_size(hw.params, &period, &dir) < 0 ||
-      alsa.hw_params_get_buffer_size(hw.params, &buffer) < 0 || period == 0) {
+  if (alsa.hw_params_get_period_size(hw.get(), &period, &dir) < 0 ||
+      alsa.hw_params_get_buffer_size(hw.get(), &buffer) < 0 || period == 0) {
     return false;
   }
   if (buffer > static_cast<snd_pcm_uframes_t>(rate) * kLongestBufferUs / 1'000'000U) return false;
 
-  if (alsa.sw_params_current(pcm, sw.params) < 0 ||
-      alsa.sw_params_set_start_threshold(pcm, sw.params, period) < 0 ||
-      alsa.sw_params_set_avail_min(pcm, sw.params, period) < 0 || alsa.sw_params(pcm, sw.params) < 0) {
+  if (alsa.sw_params_current(pcm, sw.get()) < 0 ||
+      alsa.sw_params_set_start_threshold(pcm, sw.get(), period) < 0 ||
+      alsa.sw_params_set_avail_min(pcm, sw.get(), period) < 0 || alsa.sw_params(pcm, sw.get()) < 0) {
     return false;
   }
   return true;
@@ -261,7 +254,7 @@ bool AlsaToneOutput::Pcm::lost(std::uint64_t now_ns, bool stalled) {
   // reported, advanced by the time since where it was still playing.
   std::uint64_t heard = heard_sample_;
   if (!stalled) heard = std::min(written_, heard + (now_ns - heard_moved_ns_) * rate_ / kNsPerSecond);
-  engine_.hear_to(tick_at_sample(heard, rate_));
+  (void)engine_.heard(tick_at_sample(heard, rate_));
   // Never waited for again, not even to close it: a server that froze
   // answers neither a drop nor a close, and an error may be the first sign
   // of it. The drop is left to the deadline thread.
@@ -334,8 +327,7 @@ bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
     } else if (now - progress_ns_ >= (answered_ ? kStallNs : kStartStallNs)) {
       return lost(now, true);
     }
-    engine_.hear_to(tick_at_sample(heard_sample_, rate_));
-    if (!engine_.playing() || waits.stop_asked()) return true;
+    if (!engine_.heard(tick_at_sample(heard_sample_, rate_)) || waits.stop_asked()) return true;
 
     if (pending_ == 0) {
       renderer_.render(block_);
@@ -364,18 +356,16 @@ bool AlsaToneOutput::Pcm::play(DeviceWaits& waits) {
   }
 
   // Sleep until there is room for what is wanted or the next change the
-  // main flow sees is heard, whichever comes first.
+  // main flow sees is heard, whichever comes first. The heard sample is
+  // reported again for that change: what was rendered since may move it.
   std::uint64_t wake = now + frames_ns(room < wanted ? wanted - room : period_ / 4);
-  const std::uint64_t change_sample = first_sample_of_tick(engine_.next_heard_change_tick(), rate_);
-  if (change_sample > heard_sample_) wake = std::min(wake, now + frames_ns(change_sample - heard_sample_));
+  if (const auto change = engine_.heard(tick_at_sample(heard_sample_, rate_))) {
+    const std::uint64_t change_sample = first_sample_of_tick(*change, rate_);
+    if (change_sample > heard_sample_) wake = std::min(wake, now + frames_ns(change_sample - heard_sample_));
+  }
   now = waits.now_ns();
   waits.sleep_until(std::max(wake, now + 200'000));
   return true;
-}
-
-void AlsaToneOutput::Pcm::play_out(DeviceWaits&) {
-  // The end of the playback has been heard: what is left is silence.
-  waited_call(alsa_.pcm_drop);
 }
 
 void AlsaToneOutput::Pcm::discard() { waited_call(alsa_.pcm_drop); }

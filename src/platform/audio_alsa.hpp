@@ -57,7 +57,6 @@ class AlsaToneOutput final : public ToneOutput {
 
     bool begin(DeviceWaits& waits) override;
     bool play(DeviceWaits& waits) override;
-    void play_out(DeviceWaits& waits) override;
     void discard() override;
 
     std::uint32_t rate() const { return rate_; }

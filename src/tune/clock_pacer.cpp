@@ -1,9 +1,12 @@
-// One clock reading per pass: the engine runs to the tick begun last, the
-// divisor it reached goes to the generator when it differs from the one
-// sounding, then the device sleeps until the engine's next change. The
-// clock and the sleep are the thread's (DeviceWaits); tick_time converts
-// between the two.
+// One clock reading per pass: the engine renders and hears the tick begun
+// last, the divisor it reached goes to the generator when it differs from
+// the one sounding, then the device sleeps until the next change of either
+// pass. The clock and the sleep are the thread's (DeviceWaits); tick_time
+// converts between the two.
 #include "tune/clock_pacer.hpp"
+
+#include <algorithm>
+#include <optional>
 
 #include "tune/tick_time.hpp"
 
@@ -17,10 +20,16 @@ bool ClockPacer::begin(DeviceWaits& waits) {
 }
 
 bool ClockPacer::play(DeviceWaits& waits) {
-  engine_.advance_to(tick_at_ns(waits.now_ns() - tick_zero_ns_));
+  // Nothing lies between rendering and hearing: the tick begun last is both.
+  const std::uint64_t tick = tick_at_ns(waits.now_ns() - tick_zero_ns_);
+  engine_.render_to(tick);
+  const std::optional<std::uint64_t> heard_change = engine_.heard(tick);
   // The end of playback leaves the engine's divisor silent.
   hand(engine_.divisor());
-  if (engine_.playing()) waits.sleep_until(tick_zero_ns_ + tick_start_ns(engine_.next_change_tick()));
+  if (heard_change) {
+    const std::uint64_t change = std::min(*heard_change, engine_.next_render_change_tick());
+    waits.sleep_until(tick_zero_ns_ + tick_start_ns(change));
+  }
   return true;
 }
 

@@ -26,7 +26,6 @@ class ClockPacer final : public ToneDevice {
   // sleeps until the next change.
   bool play(DeviceWaits& waits) override;
   // Nothing is held ahead: what sounds is silenced.
-  void play_out(DeviceWaits&) override { hand(kSilentDivisor); }
   void discard() override { hand(kSilentDivisor); }
 
  private:

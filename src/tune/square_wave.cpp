@@ -23,11 +23,6 @@ void SquareWaveRenderer::begin() {
   phase_ = 0;
 }
 
-std::uint64_t SquareWaveRenderer::samples_to_next_change() const {
-  const std::uint64_t change = first_sample_of_tick(engine_.next_render_change_tick(), rate_);
-  return change > sample_ ? change - sample_ : 0;
-}
-
 void SquareWaveRenderer::set_divisor(std::uint16_t divisor) {
   if (divisor == step_divisor_) return;
   step_divisor_ = divisor;

@@ -23,12 +23,6 @@ class SquareWaveRenderer {
   // keep coming).
   std::size_t render(std::span<std::int16_t> out);
 
-  // Samples rendered since begin().
-  std::uint64_t sample() const { return sample_; }
-  // Samples from here to the next change of tone or of the completion rule.
-  std::uint64_t samples_to_next_change() const;
-  std::uint32_t rate() const { return rate_; }
-
  private:
   void set_divisor(std::uint16_t divisor);
   void emit(std::span<std::int16_t> out);
@@ -36,7 +30,7 @@ class SquareWaveRenderer {
   TickEngine& engine_;
   std::uint32_t rate_;
   std::int16_t amplitude_;
-  std::uint64_t sample_ = 0;
+  std::uint64_t sample_ = 0;  // rendered since begin()
   // Phase as a fraction of one period, 2^64 being a whole period; it runs on
   // across a change of divisor, so a new pitch starts without a gap.
   std::uint64_t phase_ = 0;

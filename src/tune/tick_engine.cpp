@@ -1,7 +1,8 @@
 // The tick handler: one count-down per tick, one entry taken at the tick that
 // ends the previous one, kept in a ring of starts until that tick is heard.
-// The queue it empties and the status it keeps are note_queue's; turning ticks into samples is
-// square_wave's, into clock time the clock pacer's.
+// Both passes hold their entry in play the same way (a Start). The queue it
+// empties and the status it keeps are note_queue's; turning ticks into
+// samples is square_wave's, into clock time the clock pacer's.
 #include "tune/tick_engine.hpp"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ bool TickEngine::begin_if_started() {
 
 void TickEngine::end_playback() {
   playing_ = false;
-  remaining_ = 0;
+  rendered_entry_.reset();
   divisor_ = kSilentDivisor;
   dry_since_.reset();
   first_unheard_ = 0;
@@ -43,31 +44,8 @@ void TickEngine::render_to(std::uint64_t tick) {
 }
 
 std::uint64_t TickEngine::next_render_change_tick() const {
-  if (!playing_ || next_tick_ == 0 || remaining_ == 0) return next_tick_;
-  return next_tick_ - 1 + remaining_;
-}
-
-std::uint64_t TickEngine::next_heard_change_tick() const {
-  std::uint64_t change = UINT64_MAX;
-  if (unheard_count_ != 0) change = unheard_[first_unheard_].tick;
-  if (heard_entry_) {
-    const std::uint64_t end = heard_entry_->tick + heard_entry_->duration;
-    // The count reaching 1 matters only when at most one sounding entry is
-    // still to be heard; the main flow can only add to that meanwhile.
-    const bool rule_may_hold = queue_.status.sounding_unheard() <= 1;
-    if (rule_may_hold && end - 1 >= next_heard_tick_) {
-      change = std::min(change, end - 1);
-    } else if (end >= next_heard_tick_) {
-      change = std::min(change, end);
-    }
-  }
-  if (dry_since_) change = std::min(change, std::max(*dry_since_, next_heard_tick_));
-  return std::max(change == UINT64_MAX ? next_heard_tick_ : change, next_heard_tick_);
-}
-
-std::uint64_t TickEngine::next_change_tick() const {
-  if (!playing_) return next_tick_;
-  return std::min(next_render_change_tick(), next_heard_change_tick());
+  if (!playing_ || !rendered_entry_) return next_tick_;
+  return rendered_entry_->end();
 }
 
 std::optional<NoteEntry> TickEngine::take_entry() {
@@ -83,33 +61,47 @@ std::optional<NoteEntry> TickEngine::take_entry() {
 }
 
 void TickEngine::render_tick() {
-  if (remaining_ != 0) {
-    --remaining_;
-    if (remaining_ != 0) {
-      ++next_tick_;
-      return;
-    }
-  }
+  const std::uint64_t tick = next_tick_++;
+  if (rendered_entry_ && tick < rendered_entry_->end()) return;
   const auto entry = take_entry();
   if (!entry) {
-    if (!dry_since_) dry_since_ = next_tick_;
+    if (!dry_since_) dry_since_ = tick;
+    rendered_entry_.reset();
     divisor_ = kSilentDivisor;
-    ++next_tick_;
     return;
   }
   dry_since_.reset();
-  remaining_ = entry->duration;
   divisor_ = entry->divisor;
-  const bool sounding = entry->kind == EntryKind::sounding;
-  unheard_[(first_unheard_ + unheard_count_) % kMaxUnheard] = Start{next_tick_, entry->duration, sounding};
+  rendered_entry_ = Start{tick, entry->duration, entry->kind == EntryKind::sounding};
+  unheard_[(first_unheard_ + unheard_count_) % kMaxUnheard] = *rendered_entry_;
   ++unheard_count_;
-  ++next_tick_;
 }
 
-void TickEngine::hear_to(std::uint64_t tick) {
-  if (next_tick_ == 0) return;
-  tick = std::min(tick, next_tick_ - 1);
-  while (playing_ && next_heard_tick_ <= tick) hear_tick(next_heard_tick_++);
+std::optional<std::uint64_t> TickEngine::heard(std::uint64_t tick) {
+  if (next_tick_ != 0) {
+    tick = std::min(tick, next_tick_ - 1);
+    while (playing_ && next_heard_tick_ <= tick) hear_tick(next_heard_tick_++);
+  }
+  if (!playing_) return std::nullopt;
+  return next_heard_change_tick();
+}
+
+std::uint64_t TickEngine::next_heard_change_tick() const {
+  std::uint64_t change = UINT64_MAX;
+  if (unheard_count_ != 0) change = unheard_[first_unheard_].tick;
+  if (heard_entry_) {
+    const std::uint64_t end = heard_entry_->end();
+    // The count reaching 1 matters only when at most one sounding entry is
+    // still to be heard; the main flow can only add to that meanwhile.
+    const bool rule_may_hold = queue_.status.sounding_unheard() <= 1;
+    if (rule_may_hold && end - 1 >= next_heard_tick_) {
+      change = std::min(change, end - 1);
+    } else if (end >= next_heard_tick_) {
+      change = std::min(change, end);
+    }
+  }
+  if (dry_since_) change = std::min(change, std::max(*dry_since_, next_heard_tick_));
+  return std::max(change == UINT64_MAX ? next_heard_tick_ : change, next_heard_tick_);
 }
 
 void TickEngine::hear_tick(std::uint64_t tick) {
@@ -119,7 +111,7 @@ void TickEngine::hear_tick(std::uint64_t tick) {
     --unheard_count_;
     if (heard_entry_->sounding) queue_.status.note_heard_start();
   }
-  const std::uint64_t entry_end = heard_entry_ ? heard_entry_->tick + heard_entry_->duration : 0;
+  const std::uint64_t entry_end = heard_entry_ ? heard_entry_->end() : 0;
   if (tick >= entry_end) {
     // Nothing sounds in this tick: the queue ran dry when it was rendered.
     if (dry_since_ && unheard_count_ == 0 && tick >= *dry_since_) {

@@ -5,7 +5,10 @@
 // A device with a buffer renders ticks before they are heard. The handler
 // then runs twice over the same ticks: once as rendered (it takes entries
 // and sets the divisor) and once as heard (what the main flow sees: the
-// remaining ticks, the completion rule, the end of playback).
+// remaining ticks, the completion rule, the end of playback). A renderer
+// (square_wave; the clock pacer, which renders and hears at once) drives
+// the first pass; the device only reports, by heard(), how far it has been
+// heard, and the second pass follows.
 #pragma once
 
 #include <array>
@@ -34,41 +37,39 @@ class TickEngine {
   // Until the end of the playback has been heard.
   bool playing() const { return playing_; }
 
-  // Renders and hears every tick up to and including `tick`: the form of a
-  // device with nothing between the two.
-  void advance_to(std::uint64_t tick) {
-    render_to(tick);
-    hear_to(tick);
-  }
+  // --- rendering -------------------------------------------------------------
+
   // Runs the handler as rendered up to and including `tick`.
   void render_to(std::uint64_t tick);
-  // The ticks up to and including `tick` (at most the last one rendered)
-  // are being heard: the main flow's view follows them.
-  void hear_to(std::uint64_t tick);
-
   std::uint64_t next_tick() const { return next_tick_; }
   // The queue was found empty when the last tick was rendered.
   bool rendered_dry() const { return dry_since_.has_value(); }
-  std::uint64_t next_heard_tick() const { return next_heard_tick_; }
   // The next tick at which the rendered tone may change. Between now and
   // then the handler only counts down.
   std::uint64_t next_render_change_tick() const;
-  // The next tick at which what the main flow sees may change: an entry
-  // heard to begin, the completion rule beginning to hold, the end.
-  std::uint64_t next_heard_change_tick() const;
-  // The earlier of the two, for a device that renders and hears together.
-  std::uint64_t next_change_tick() const;
-
   // The divisor now given to the tone generator; kSilentDivisor when
   // nothing sounds.
   std::uint16_t divisor() const { return divisor_; }
 
+  // --- hearing ---------------------------------------------------------------
+
+  // The device's report: tick `tick` is being heard, so every tick up to it
+  // (at most the last one rendered) has been, and the main flow's view
+  // follows them. Returns the next tick at which that view may change (an
+  // entry heard to begin, the completion rule beginning to hold, the end):
+  // the device reports again by then. nullopt once the end of the playback
+  // has been heard. Reporting the same tick again hears nothing new.
+  std::optional<std::uint64_t> heard(std::uint64_t tick);
+  // The tick to be heard next: where a device that takes over goes on.
+  std::uint64_t next_heard_tick() const { return next_heard_tick_; }
+
  private:
-  // An entry as rendered: its first tick, for the heard side to catch up.
+  // An entry as one pass has it: where it began and how long it lasts.
   struct Start {
     std::uint64_t tick;
     std::uint32_t duration;
     bool sounding;
+    std::uint64_t end() const { return tick + duration; }
   };
   // More than a buffer of the longest device holds (an entry lasts at least
   // one tick, a tick is 1.7 ms).
@@ -79,24 +80,29 @@ class TickEngine {
   std::optional<NoteEntry> take_entry();
   void render_tick();
   void hear_tick(std::uint64_t tick);
+  std::uint64_t next_heard_change_tick() const;
   void end_playback();
 
   NoteQueue& queue_;
   bool playing_ = false;
-  std::uint64_t next_tick_ = 0;
-  std::uint32_t remaining_ = 0;
-  std::uint16_t divisor_ = kSilentDivisor;
   std::uint32_t serviced_stop_ = 0;
+
+  // Rendering: the entry rendered last, until the tick it ends in.
+  std::uint64_t next_tick_ = 0;
+  std::optional<Start> rendered_entry_;
+  std::uint16_t divisor_ = kSilentDivisor;
   // The queue was found empty at this tick and nothing was taken since: the
   // playback ends once it is heard, unless an entry comes first.
   std::optional<std::uint64_t> dry_since_;
 
-  // Heard side.
+  // The entries rendered and not yet heard to begin, oldest first.
   std::array<Start, kMaxUnheard> unheard_{};
   std::size_t first_unheard_ = 0;
   std::size_t unheard_count_ = 0;
-  std::optional<Start> heard_entry_;
+
+  // Hearing: the entry heard last, which may have ended.
   std::uint64_t next_heard_tick_ = 0;
+  std::optional<Start> heard_entry_;
   bool completion_held_ = false;
 };
 

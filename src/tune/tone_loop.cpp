@@ -15,7 +15,7 @@ bool ToneLoop::pass(DeviceWaits& waits) {
     return true;
   }
   if (device_holds_tune_) {
-    device_->play_out(waits);
+    device_->discard();  // the end has been heard: what is left is silence
     device_holds_tune_ = false;
     return true;
   }

@@ -1,7 +1,8 @@
 // The loop every tone output's thread runs, one pass at a time: it carries
 // out stop requests, begins a playback the main flow has started, hands the
-// playing to the device, and lets the device play out what it holds. When
-// the device is lost, the takeover device keeps the tune going.
+// playing to the device, and has the device drop what it holds once the
+// end is heard. When the device is lost, the takeover device keeps the tune
+// going.
 #pragma once
 
 #include "tune/tick_engine.hpp"
@@ -21,15 +22,13 @@ class ToneLoop {
   // The end of the output: the device drops what it holds.
   void end() { device_->discard(); }
 
-  bool taken_over() const { return device_ == &takeover_; }
-
  private:
   void take_over(DeviceWaits& waits);
 
   TickEngine& engine_;
   ToneDevice* device_;
   ToneDevice& takeover_;
-  // The device holds sound of a playback it has not played out yet.
+  // The device holds sound of a playback it has not dropped yet.
   bool device_holds_tune_ = false;
 };
 

@@ -39,10 +39,8 @@ class ToneDevice {
   // Runs the engine on and sounds it, returning after about one period of
   // the device, or sooner when a stop is asked. False: the device is lost.
   virtual bool play(DeviceWaits& waits) = 0;
-  // The engine's playback has ended: what the device still holds sounds to
-  // its end, unless a stop is asked meanwhile.
-  virtual void play_out(DeviceWaits& waits) = 0;
-  // Silence at once: whatever the device holds is dropped.
+  // Silence at once: whatever the device holds is dropped. Also the end of
+  // a playback, once heard: what the device still holds is silence.
   virtual void discard() = 0;
 };
 

@@ -99,7 +99,7 @@ TEST(ClockPacer, TakeoverGoesOnFromTheTickHeardLast) {
   start_playback(queue);
   ASSERT_TRUE(engine.begin_if_started());
   engine.render_to(1550);
-  engine.hear_to(1490);
+  engine.heard(1490);
 
   test::VirtualClock clock;
   const std::uint64_t tick_zero = clock.now_ns() - tick_start_ns(1491);

@@ -6,6 +6,7 @@
 // another thread or process.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,16 @@ inline void queue_text(NoteQueue& queue, std::string_view text) {
   MusicReader reader(text);
   if (!interpreter.run(reader, queue.notes).text_read)
     throw std::logic_error("the music string did not fit the queue");
+}
+
+// Renders and hears every tick up to and including `tick` at once, as a
+// device with nothing between the two does; returns the next tick at which
+// anything may change (the next tick, once the playback has ended).
+inline std::uint64_t advance(TickEngine& engine, std::uint64_t tick) {
+  engine.render_to(tick);
+  const std::optional<std::uint64_t> heard_change = engine.heard(tick);
+  if (!heard_change) return engine.next_tick();
+  return std::min(*heard_change, engine.next_render_change_tick());
 }
 
 // Polls `condition` until it holds or a generous deadline passes.
@@ -104,12 +115,11 @@ class TickStepDevice final : public ToneDevice {
   bool begin(DeviceWaits&) override { return true; }
   bool play(DeviceWaits&) override {
     for (int i = 0; i < ticks_per_pass_ && engine_.playing(); ++i) {
-      engine_.advance_to(engine_.next_tick());
+      test::advance(engine_, engine_.next_tick());
       if (engine_.playing()) divisors_.push_back(engine_.divisor());
     }
     return true;
   }
-  void play_out(DeviceWaits&) override {}
   void discard() override {}
 
   const std::vector<std::uint16_t>& divisors() const { return divisors_; }

@@ -92,7 +92,7 @@ struct StartUpTuneAt48000 {
   }
 };
 
-TEST(SquareWaveRenderer, FirstGStartsOnItsIdealSample) {
+TEST(SquareWaveRenderer, FirstGStartsAndEndsOnItsIdealSamples) {
   StartUpTuneAt48000 t;
   auto& renderer = t.renderer;
   std::vector<std::int16_t> samples(41031);
@@ -100,7 +100,11 @@ TEST(SquareWaveRenderer, FirstGStartsOnItsIdealSample) {
   // Tick 498 begins at ceil(498 x 2048 x 48000 / 1,193,180) = 41030.
   EXPECT_EQ(samples[41029], 0);
   EXPECT_NE(samples[41030], 0);
-  EXPECT_EQ(renderer.samples_to_next_change(), first_sample_of_tick(583, 48000) - 41031);
+  // Its gap begins with tick 583.
+  std::vector<std::int16_t> rest(first_sample_of_tick(583, 48000) + 1 - samples.size());
+  renderer.render(rest);
+  EXPECT_NE(rest[rest.size() - 2], 0);
+  EXPECT_EQ(rest.back(), 0);
 }
 
 // Within a long note the engine is counted down to the tick of the last
@@ -111,10 +115,11 @@ TEST(SquareWaveRenderer, TheEngineKeepsUpWithTheSamplesWithinANote) {
   auto& [queue, engine, renderer] = t;
   // Into the E-flat (ticks 789 to 1136), in periods of 50 ms.
   std::vector<std::int16_t> period(2400);
-  while (renderer.sample() < first_sample_of_tick(906, 48000)) renderer.render(period);
-  EXPECT_EQ(engine.next_tick(), tick_at_sample(renderer.sample() - 1, 48000) + 1);
+  std::uint64_t rendered = 0;
+  while (rendered < first_sample_of_tick(906, 48000)) rendered += renderer.render(period);
+  EXPECT_EQ(engine.next_tick(), tick_at_sample(rendered - 1, 48000) + 1);
   EXPECT_EQ(engine.divisor(), 3836);
-  engine.hear_to(906);
+  engine.heard(906);
   EXPECT_EQ(engine.next_heard_tick(), 907U);
   EXPECT_EQ(queue.status.remaining_ticks(), 1137U - 906U);
 }

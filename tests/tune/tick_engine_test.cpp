@@ -44,7 +44,7 @@ TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
   std::vector<std::uint64_t> wake_ticks;
   for (std::uint64_t tick = 0; tick <= kEndTick; ++tick) {
     const int wakes = p.main_flow.count;
-    p.engine.advance_to(tick);
+    test::advance(p.engine, tick);
     if (p.main_flow.count != wakes) wake_ticks.push_back(tick);
     if (!busy_cleared) {
       EXPECT_EQ(p.engine.divisor(), test::scheduled_divisor(tick)) << tick;
@@ -79,7 +79,7 @@ TEST(TickEngine, TheMainFlowFollowsTheHeardTickWhileRenderingRunsAhead) {
       if (heard + lead < kEndTick) {
         EXPECT_EQ(p.engine.divisor(), test::scheduled_divisor(heard + lead)) << heard;
       }
-      p.engine.hear_to(heard);
+      p.engine.heard(heard);
       EXPECT_EQ(p.engine.next_heard_tick(), heard + 1);
       if (!first_completion && p.queue.status.completion_reached()) first_completion = heard;
       if (!p.queue.status.busy()) busy_cleared = heard;
@@ -98,12 +98,12 @@ TEST(TickEngine, HearingStopsAtTheLastRenderedTickAndAStopDropsTheRest) {
   Playing p;
   p.begin_tune();
   p.engine.render_to(700);
-  p.engine.hear_to(5000);
+  p.engine.heard(5000);
   EXPECT_EQ(p.engine.next_heard_tick(), 701U);
   EXPECT_TRUE(p.queue.status.busy());
 
   p.engine.render_to(1700);
-  p.engine.hear_to(900);
+  p.engine.heard(900);
   request_stop(p.queue);
   EXPECT_TRUE(p.engine.service_stop());
   EXPECT_FALSE(p.engine.playing());
@@ -117,11 +117,11 @@ TEST(TickEngine, GoingOnFromTheHeardTickKeepsTheTimetable) {
   Playing p;
   p.begin_tune();
   p.engine.render_to(1550);  // the lost device had rendered into the third F
-  p.engine.hear_to(1490);    // and was heard into the second F's gap
+  p.engine.heard(1490);      // and was heard into the second F's gap
   std::optional<std::uint64_t> first_completion;
   std::optional<std::uint64_t> busy_cleared;
   for (std::uint64_t tick = p.engine.next_heard_tick(); tick <= kEndTick + 1 && !busy_cleared; ++tick) {
-    p.engine.advance_to(tick);
+    test::advance(p.engine, tick);
     if (tick < kEndTick) {
       EXPECT_EQ(p.engine.divisor(),
                 tick <= 1550 ? test::scheduled_divisor(1550) : test::scheduled_divisor(tick))
@@ -137,21 +137,18 @@ TEST(TickEngine, GoingOnFromTheHeardTickKeepsTheTimetable) {
 TEST(TickEngine, NextChangeIsTheEntryEndOrTheTickTheRuleMayHold) {
   Playing p;
   p.begin_tune();
-  EXPECT_EQ(p.engine.next_change_tick(), 0U);
-  p.engine.advance_to(0);
-  EXPECT_EQ(p.engine.next_change_tick(), 399U);  // eleven sounding entries wait
-  p.engine.advance_to(1512);                     // the third F: only the D waits
-  EXPECT_EQ(p.engine.next_change_tick(), kCompletionTick);
-  p.engine.advance_to(kCompletionTick);
-  EXPECT_EQ(p.engine.next_change_tick(), 1597U);
+  EXPECT_EQ(p.engine.next_render_change_tick(), 0U);
+  EXPECT_EQ(test::advance(p.engine, 0), 399U);                // eleven sounding entries wait
+  EXPECT_EQ(test::advance(p.engine, 1512), kCompletionTick);  // the third F: only the D waits
+  EXPECT_EQ(test::advance(p.engine, kCompletionTick), 1597U);
 }
 
 TEST(TickEngine, CompletionIsCountedEvenWhenTicksRunInABatch) {
   Playing p;
   p.begin_tune();
-  p.engine.advance_to(kCompletionTick - 1);
+  test::advance(p.engine, kCompletionTick - 1);
   const std::uint32_t before = p.queue.status.completion_count();
-  p.engine.advance_to(kCompletionTick + 3);  // past the one tick in which the rule held
+  test::advance(p.engine, kCompletionTick + 3);  // past the one tick in which the rule held
   EXPECT_FALSE(p.queue.status.completion_reached());
   EXPECT_NE(p.queue.status.completion_count(), before);
 }
@@ -169,7 +166,7 @@ TEST(TickEngine, EveryPlaybackWakesTheMainFlowWhereItsRuleFirstHolds) {
     std::vector<std::uint64_t> wake_ticks;
     for (std::uint64_t tick = 0; p.engine.playing(); ++tick) {
       const int wakes = p.main_flow.count;
-      p.engine.advance_to(tick);
+      test::advance(p.engine, tick);
       if (p.main_flow.count != wakes) wake_ticks.push_back(tick);
     }
     EXPECT_EQ(wake_ticks, (std::vector<std::uint64_t>{0, 1}));  // the rule, then the end
@@ -189,7 +186,7 @@ TEST(TickEngine, FullQueueRefusesAnEntryUntilATickTakesOne) {
   start_playback(p.queue);
   p.engine.begin_if_started();
   const int wakes = p.main_flow.count;
-  p.engine.advance_to(0);
+  test::advance(p.engine, 0);
   EXPECT_EQ(p.main_flow.count, wakes + 1);  // a waiting producer is woken
   EXPECT_EQ(p.queue.notes.waiting_count(), NoteRing::kCapacity - 1);
   EXPECT_TRUE(p.queue.notes.append_entry(EntryKind::gap, 5, 18));
@@ -202,18 +199,18 @@ TEST(TickEngine, StartWhileBusyChangesNothingAndNewEntriesFollowInTurn) {
   p.queue.notes.append_entry(EntryKind::sounding, 2, 2000);
   start_playback(p.queue);
   ASSERT_TRUE(p.engine.begin_if_started());
-  p.engine.advance_to(1);
+  test::advance(p.engine, 1);
   p.queue.notes.append_entry(EntryKind::sounding, 1, 3000);
   start_playback(p.queue);
   EXPECT_FALSE(p.engine.begin_if_started());
 
   const std::uint16_t expected[] = {1000, 1000, 1000, 2000, 2000, 3000};
   for (std::uint64_t tick = 2; tick <= 5; ++tick) {
-    p.engine.advance_to(tick);
+    test::advance(p.engine, tick);
     EXPECT_EQ(p.engine.divisor(), expected[tick]) << tick;
   }
   EXPECT_TRUE(p.queue.status.busy());
-  p.engine.advance_to(6);
+  test::advance(p.engine, 6);
   EXPECT_FALSE(p.queue.status.busy());
 }
 
@@ -233,7 +230,7 @@ TEST(TickEngine, EntryArrivingAsTheQueueRunsDryKeepsPlaybackBusy) {
 TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
   Playing p;
   p.begin_tune();
-  p.engine.advance_to(600);  // the second G sounds
+  test::advance(p.engine, 600);  // the second G sounds
   ASSERT_EQ(p.engine.divisor(), 3043);
 
   // Without a consumer attached the request is carried out at once.
@@ -252,7 +249,7 @@ TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
   start_playback(p.queue);
   ASSERT_TRUE(p.engine.begin_if_started());
   EXPECT_EQ(p.engine.next_tick(), 0U);
-  p.engine.advance_to(0);
+  test::advance(p.engine, 0);
   EXPECT_EQ(p.engine.divisor(), 1234);
 }
 

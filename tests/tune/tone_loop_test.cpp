@@ -1,5 +1,5 @@
 // The loop every tone output's thread runs, over a device that records what
-// it is asked: a playback's begin, play and play-out in turn, a stop that
+// it is asked: a playback's begin, play and discard in turn, a stop that
 // drops the device's sound, and the takeover of a lost device mid-tune.
 #include "tune/tone_loop.hpp"
 
@@ -30,11 +30,10 @@ class RecordingDevice final : public ToneDevice {
       log_.push_back(name_ + " lost at " + std::to_string(engine_.next_tick()));
       return false;
     }
-    engine_.advance_to(engine_.next_tick());
+    test::advance(engine_, engine_.next_tick());
     ++plays;
     return true;
   }
-  void play_out(DeviceWaits&) override { log_.push_back(name_ + " play out"); }
   void discard() override { log_.push_back(name_ + " discard"); }
 
   bool lose_at_begin = false;
@@ -70,12 +69,12 @@ struct Loop {
   ToneLoop loop{engine, device, takeover};
 };
 
-TEST(ToneLoop, IdleUntilStartedThenBeginPlayAndPlayOutInTurn) {
+TEST(ToneLoop, IdleUntilStartedThenBeginPlayAndDiscardInTurn) {
   Loop l;
   EXPECT_FALSE(l.loop.pass(l.clock)) << "nothing started: the thread may sleep";
   start_playback(l.queue);
   l.run();
-  EXPECT_EQ(l.log, (std::vector<std::string>{"device begin at 0", "device play out"}));
+  EXPECT_EQ(l.log, (std::vector<std::string>{"device begin at 0", "device discard"}));
   EXPECT_EQ(l.device.plays, 8);  // ticks 0 to 7, the last finding the queue empty
   EXPECT_FALSE(l.queue.status.busy());
   EXPECT_FALSE(l.loop.pass(l.clock));
@@ -105,13 +104,12 @@ TEST(ToneLoop, LostDeviceHandsThePlaybackOnAtItsNextTick) {
       {"lost_at_begin",
        true,
        {},
-       {"device begin at 0", "device discard", "takeover begin at 0", "takeover play out"},
+       {"device begin at 0", "device discard", "takeover begin at 0", "takeover discard"},
        0},
       {"lost_mid_tune",
        false,
        3,
-       {"device begin at 0", "device lost at 3", "device discard", "takeover begin at 3",
-        "takeover play out"},
+       {"device begin at 0", "device lost at 3", "device discard", "takeover begin at 3", "takeover discard"},
        3},
   };
   for (const Case& c : cases) {
@@ -124,14 +122,13 @@ TEST(ToneLoop, LostDeviceHandsThePlaybackOnAtItsNextTick) {
     EXPECT_EQ(l.log, c.log);
     EXPECT_EQ(l.device.plays, c.device_plays);
     EXPECT_EQ(l.device.plays + l.takeover.plays, 8) << "every tick ran once";
-    EXPECT_TRUE(l.loop.taken_over());
 
     // The next playback goes to the takeover too.
     l.log.clear();
     l.queue.notes.append_entry(EntryKind::sounding, 1, 3000);
     start_playback(l.queue);
     l.run();
-    EXPECT_EQ(l.log, (std::vector<std::string>{"takeover begin at 0", "takeover play out"}));
+    EXPECT_EQ(l.log, (std::vector<std::string>{"takeover begin at 0", "takeover discard"}));
   }
 }
 
