@@ -4,7 +4,7 @@
 // are discarded after it) and that many bytes. Three decoders read the same
 // bytes, whole between silences, piece by piece, and byte by byte with the keys
 // taken after every byte; they must give the same keys, hold the same escape
-// and take the same cursor-style answer. After a discard the decoder must act
+// and report the same cursor-style answer. After a discard the decoder must act
 // as a new one that still expects what it expected.
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/key_decoder.hpp"
@@ -60,17 +61,18 @@ struct Reader {
     if (decoder.holding_escape()) decoder.flush();
     FUZZ_CHECK(!decoder.holding_escape(), "a silence decides a held escape");
     take_keys();
-    styles.push_back(decoder.take_cursor_style());
+    while (std::optional<tvg::TerminalReply> reply = decoder.take_reply())
+      replies.push_back(std::move(*reply));
   }
 
   KeyDecoder decoder;
   std::vector<Key> keys;
-  std::vector<std::optional<int>> styles;
+  std::vector<tvg::TerminalReply> replies;
 };
 
 void check_same(const Reader& a, const Reader& b, const char* what) {
   FUZZ_CHECK(a.keys == b.keys, what);
-  FUZZ_CHECK(a.styles == b.styles, what);
+  FUZZ_CHECK(a.replies == b.replies, what);
   FUZZ_CHECK(a.decoder.holding_escape() == b.decoder.holding_escape(), what);
   FUZZ_CHECK(a.decoder.expecting_cursor_style() == b.decoder.expecting_cursor_style(), what);
 }
@@ -90,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A new decoder made at the last discard, and how many keys `whole` had then.
   std::optional<Reader> fresh(std::in_place, options);
   std::size_t whole_keys_at_reset = 0;
-  std::size_t whole_styles_at_reset = 0;
+  std::size_t whole_replies_at_reset = 0;
 
   std::string held_for_whole;  // bytes since the last silence
   std::size_t bytes_fed = 0;
@@ -121,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<Key> since_reset(whole.keys.begin() + static_cast<std::ptrdiff_t>(whole_keys_at_reset),
                                        whole.keys.end());
-    const std::vector<std::optional<int>> styles_since(
-        whole.styles.begin() + static_cast<std::ptrdiff_t>(whole_styles_at_reset), whole.styles.end());
+    const std::vector<tvg::TerminalReply> replies_since(
+        whole.replies.begin() + static_cast<std::ptrdiff_t>(whole_replies_at_reset), whole.replies.end());
     FUZZ_CHECK(since_reset == fresh->keys, "after a discard, keys as from a new decoder");
-    FUZZ_CHECK(styles_since == fresh->styles, "after a discard, answers as to a new decoder");
+    FUZZ_CHECK(replies_since == fresh->replies, "after a discard, answers as to a new decoder");
 
     if ((header & 0x80) != 0) {
       for (Reader* r : {&whole, &pieces, &bytes}) {
@@ -135,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       now.expect_cursor_style = whole.decoder.expecting_cursor_style();
       fresh.emplace(now);
       whole_keys_at_reset = whole.keys.size();
-      whole_styles_at_reset = whole.styles.size();
+      whole_replies_at_reset = whole.replies.size();
     }
   }
   return 0;

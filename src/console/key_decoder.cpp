@@ -184,16 +184,11 @@ std::optional<Key> KeyDecoder::take_key() {
   return key;
 }
 
-std::optional<int> KeyDecoder::take_cursor_style() {
-  std::optional<int> style = cursor_style_;
-  cursor_style_.reset();
-  return style;
-}
-
-std::optional<std::string> KeyDecoder::take_cursor_colour() {
-  std::optional<std::string> colour = std::move(cursor_colour_);
-  cursor_colour_.reset();
-  return colour;
+std::optional<TerminalReply> KeyDecoder::take_reply() {
+  if (replies_.empty()) return std::nullopt;
+  TerminalReply reply = std::move(replies_.front());
+  replies_.pop_front();
+  return reply;
 }
 
 bool KeyDecoder::holding_escape() const {
@@ -535,7 +530,7 @@ void KeyDecoder::finish_osc(std::uint8_t terminator) {
   for (char& c : colour) {
     if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
   }
-  cursor_colour_ = std::move(colour);
+  replies_.push_back(TerminalReply::colour(std::move(colour)));
   dcs_length_ = 0;
 }
 
@@ -545,7 +540,7 @@ void KeyDecoder::finish_dcs() {
   if (dcs_length_ >= 6 && dcs_[0] == '1' && dcs_[dcs_length_ - 1] == 'q') {
     int style = 0;
     for (std::size_t i = 3; i < dcs_length_ - 2 && style < 1000; ++i) style = style * 10 + (dcs_[i] - '0');
-    cursor_style_ = style;
+    replies_.push_back(TerminalReply::shape(style));
   }
   dcs_length_ = 0;
 }

@@ -10,11 +10,28 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/keys.hpp"
 #include "console/terminal_encoding.hpp"
 
 namespace tvg {
+
+// An answer of the terminal to a query sent at start, found among the
+// typed bytes and taken out of them.
+struct TerminalReply {
+  enum class Kind : std::uint8_t {
+    cursor_shape,   // `cursor_shape`: the DECSCUSR value the terminal reported
+    cursor_colour,  // `cursor_colour`: "rgb:" and three groups of 1 to 4 hex digits, lower case
+  };
+  Kind kind = Kind::cursor_shape;
+  int cursor_shape = 0;
+  std::string cursor_colour;
+
+  static TerminalReply shape(int decscusr) { return {Kind::cursor_shape, decscusr, {}}; }
+  static TerminalReply colour(std::string rgb) { return {Kind::cursor_colour, 0, std::move(rgb)}; }
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
 
 struct KeyDecoderOptions {
   // Bytes 80..FF are UTF-8 (typed characters become their CP437 byte);
@@ -52,20 +69,19 @@ class KeyDecoder {
   // sequences stay held: the rest of their bytes is on its way.
   void flush();
 
-  // Forgets held bytes and queued keys (discard keys). The cursor-style
-  // expectation and an answer not yet taken stay.
+  // Forgets held bytes and queued keys (discard keys). The expectations
+  // and the replies not yet taken stay.
   void reset();
 
+  // Each answer is expected once: once it has come (or something that
+  // started as one turned out to be none), no more is.
   void expect_cursor_style(bool on) { options_.expect_cursor_style = on; }
   bool expecting_cursor_style() const { return options_.expect_cursor_style; }
-  // The DECSCUSR value the terminal answered, once; then no more expected.
-  std::optional<int> take_cursor_style();
-
   void expect_cursor_colour(bool on) { options_.expect_cursor_colour = on; }
   bool expecting_cursor_colour() const { return options_.expect_cursor_colour; }
-  // The colour the terminal answered ("rgb:" and three groups of 1 to 4 hex
-  // digits, lower case), once; then no more expected.
-  std::optional<std::string> take_cursor_colour();
+  // The terminal's answers, in the order they came, each once. The keys do
+  // not include them; whoever keeps the terminal's state takes them.
+  std::optional<TerminalReply> take_reply();
 
  private:
   enum class State : std::uint8_t {
@@ -119,8 +135,7 @@ class KeyDecoder {
   char dcs_[max_dcs] = {};  // the answer collected so far (DCS or OSC)
   std::size_t dcs_length_ = 0;
   std::deque<Key> keys_;
-  std::optional<int> cursor_style_;
-  std::optional<std::string> cursor_colour_;
+  std::deque<TerminalReply> replies_;
 };
 
 }  // namespace tvg

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace tvg {
@@ -43,5 +44,10 @@ class Screen {
   // to wrap: the line editor then moves it visibly to the next row.
   virtual bool cursor_in_pending_wrap() const = 0;
 };
+
+// Draws the screens shown on the terminal again at its new size, when a key
+// source reports a resize (Key::Kind::resize): the loops that read keys call
+// it, the host wires it to the screens it built. Empty: nothing to draw again.
+using TerminalRedraw = std::function<void(int terminal_rows, int terminal_columns)>;
 
 }  // namespace tvg

@@ -1,8 +1,8 @@
 // The key sources' waits: poll() on the input descriptor and the signal
 // hub's pipe, its one timeout taken from the nearer of two deadlines: the
 // idle limit's and, while a lone ESC waits for its silence, the ESC's.
-// The decoder (key_decoder.cpp) names the keys; the hub (signals.cpp) holds
-// the flags acted on here.
+// The decoder (key_decoder.cpp) names the keys and finds the terminal's
+// answers; the hub (signals.cpp) holds the flags read here.
 #include "platform/keyboard.hpp"
 
 #include <poll.h>
@@ -50,20 +50,12 @@ constexpr Key end_of_input{Key::Kind::end_of_input};
 
 }  // namespace
 
-TerminalKeys::TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Redraw redraw, IdleLimit idle_limit)
+TerminalKeys::TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Replies replies, IdleLimit idle_limit)
     : terminal_(terminal),
       signals_(signals),
-      redraw_(std::move(redraw)),
+      replies_(std::move(replies)),
       idle_limit_(idle_limit),
       decoder_(terminal.key_decoder_options()) {}
-
-void TerminalKeys::act_on_signals() {
-  signals_.throw_if_terminating();
-  if (signals_.take_redraw()) {
-    const TerminalSize size = terminal_.read_size();
-    if (redraw_) redraw_(size.rows, size.columns);
-  }
-}
 
 // The suspend character stops the program where it was typed, as the
 // terminal's own key would with ISIG set: the keys before it are decoded
@@ -78,9 +70,9 @@ void TerminalKeys::take_bytes(const char* bytes, std::size_t length) {
     stop_as_the_terminal_would();
   }
   decoder_.feed(rest);
-  if (const std::optional<int> shape = decoder_.take_cursor_style()) terminal_.set_start_cursor_shape(*shape);
-  if (const std::optional<std::string> colour = decoder_.take_cursor_colour())
-    terminal_.set_start_cursor_colour(*colour);
+  while (const std::optional<TerminalReply> reply = decoder_.take_reply()) {
+    if (replies_) replies_(*reply);
+  }
 }
 
 bool TerminalKeys::fill(int timeout_ms) {
@@ -103,32 +95,41 @@ bool TerminalKeys::fill(int timeout_ms) {
 }
 
 Key TerminalKeys::read_key() {
-  Clock::time_point idle_end = idle_deadline(idle_limit_);
-  Clock::time_point escape_deadline = Clock::time_point::max();
+  if (!resuming_) {
+    idle_end_ = idle_deadline(idle_limit_);
+    escape_deadline_ = Clock::time_point::max();
+  }
+  resuming_ = false;
   for (;;) {
-    act_on_signals();
+    signals_.throw_if_terminating();
+    if (signals_.take_redraw()) {
+      // Not a key: the wait for one goes on at the next call.
+      resuming_ = true;
+      const TerminalSize size = terminal_.read_size();
+      return Key::resized(size.rows, size.columns);
+    }
     if (signals_.take_interrupt()) return break_key;
     if (std::optional<Key> key = decoder_.take_key()) return *key;
     if (hung_up_) {
       // The terminal has gone: the same end as its SIGHUP.
       throw TerminationSignal{SIGHUP};
     }
-    if (decoder_.holding_escape() && escape_deadline == Clock::time_point::max())
-      escape_deadline = Clock::now() + escape_silence;
-    const Clock::time_point deadline = std::min(idle_end, escape_deadline);
+    if (decoder_.holding_escape() && escape_deadline_ == Clock::time_point::max())
+      escape_deadline_ = Clock::now() + escape_silence;
+    const Clock::time_point deadline = std::min(idle_end_, escape_deadline_);
     const int timeout = poll_timeout(deadline);
     if (timeout == 0) {
-      if (deadline == escape_deadline) {
+      if (deadline == escape_deadline_) {
         decoder_.flush();
-        escape_deadline = Clock::time_point::max();
+        escape_deadline_ = Clock::time_point::max();
         continue;
       }
       throw IdleTimeout{};
     }
     if (fill(timeout)) {
       // New bytes: the silences start again.
-      idle_end = idle_deadline(idle_limit_);
-      escape_deadline = Clock::time_point::max();
+      idle_end_ = idle_deadline(idle_limit_);
+      escape_deadline_ = Clock::time_point::max();
     }
   }
 }
@@ -151,7 +152,7 @@ void TerminalKeys::discard_keys() {
 void TerminalKeys::pause_for(std::chrono::milliseconds duration) {
   const Clock::time_point deadline = Clock::now() + duration;
   for (;;) {
-    act_on_signals();
+    signals_.throw_if_terminating();
     const int timeout = milliseconds_until(deadline);
     if (timeout == 0) return;
     pollfd wake{signals_.wake_fd(), POLLIN, 0};

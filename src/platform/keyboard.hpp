@@ -1,7 +1,9 @@
 // The two key sources: the terminal's keyboard (raw bytes through the key
 // decoder) and redirected standard input (one byte per key). Both wait with
 // poll() on their input and on the signal hub, so a signal ends any wait,
-// and both can end a wait that lasts longer than an idle limit.
+// and both can end a wait that lasts longer than an idle limit. What they
+// find besides keys they report: the key loops act on a resize, the
+// terminal's answers go to whoever keeps the terminal's state.
 #pragma once
 
 #include <chrono>
@@ -20,25 +22,27 @@ using IdleLimit = std::chrono::milliseconds;
 
 class TerminalKeys final : public KeySource {
  public:
-  // Called when the screen is to be drawn again (SIGWINCH, or back from a
-  // stop), with the terminal's present size.
-  using Redraw = std::function<void(int rows, int columns)>;
+  // Takes each answer of the terminal's as it comes among the typed bytes.
+  using Replies = std::function<void(const TerminalReply&)>;
 
   // `terminal` must read keys (input_fd() >= 0).
-  TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Redraw redraw, IdleLimit idle_limit = {});
+  TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Replies replies, IdleLimit idle_limit = {});
 
   // Waits for a key with no timeout but the idle limit and the short one
   // that tells a lone Esc from the start of a sequence. A SIGINT gives
-  // Key::Kind::break_key; SIGHUP or SIGTERM throws TerminationSignal, as does
-  // the terminal hanging up (SIGHUP). When no byte has come for the idle
-  // limit it throws IdleTimeout.
+  // Key::Kind::break_key; SIGWINCH, and the terminal taken back after a
+  // stop, give Key::Kind::resize with the terminal's size read again.
+  // SIGHUP or SIGTERM throws TerminationSignal, as does the terminal hanging
+  // up (SIGHUP). When no byte has come for the idle limit it throws
+  // IdleTimeout; a resize does not start that limit again.
   Key read_key() override;
   bool key_waiting() override;
   // Drops the keys already typed (the terminal's queue and the decoder's).
   void discard_keys() override;
 
   // The key wait's short pause: returns after `duration` unless a
-  // termination signal comes first (thrown). Keys typed meanwhile stay.
+  // termination signal comes first (thrown). Keys typed meanwhile stay, and
+  // so does a resize, for the next read_key.
   void pause_for(std::chrono::milliseconds duration);
 
   static constexpr std::chrono::milliseconds escape_silence{50};
@@ -47,15 +51,20 @@ class TerminalKeys final : public KeySource {
   // Reads what the terminal has (waiting up to timeout_ms, -1 = forever);
   // false on a timeout with nothing read.
   bool fill(int timeout_ms);
-  void act_on_signals();
   void take_bytes(const char* bytes, std::size_t length);
+
+  using Clock = std::chrono::steady_clock;
 
   PosixTerminal& terminal_;
   SignalHub& signals_;
-  Redraw redraw_;
+  Replies replies_;
   IdleLimit idle_limit_;
   KeyDecoder decoder_;
   bool hung_up_ = false;
+  // A read_key that gave a resize leaves its silences here for the next.
+  bool resuming_ = false;
+  Clock::time_point idle_end_;
+  Clock::time_point escape_deadline_;
 };
 
 class StreamKeys final : public KeySource {

@@ -1,8 +1,9 @@
 // PosixTerminal: the termios found at start and the raw ones, the size, the
 // encoding (tables from locale_codeset.cpp), the cursor-shape and -colour
-// queries, the suspend character and the shell's line at the end. The
-// profile is terminal_profile.cpp's; keyboard.cpp hands over the answers;
-// signal handlers use the record armed here (terminal_restore).
+// queries and their answers, the suspend character and the shell's line at
+// the end. The profile is terminal_profile.cpp's; the answers come from the
+// key decoder, through main while keys are read; signal handlers use the
+// record armed here (terminal_restore).
 #include "platform/terminal.hpp"
 
 #include <langinfo.h>
@@ -142,16 +143,18 @@ void PosixTerminal::update_restore_bytes() {
     terminal_restore::set_bytes(restore_bytes(profile_, start_shape_, start_colour_) + shell_line_);
 }
 
-void PosixTerminal::set_start_cursor_shape(int decscusr) {
-  awaiting_shape_ = false;
-  if (decscusr < 0 || decscusr > 6) return;  // no shape of DECSCUSR's
-  start_shape_ = decscusr;
-  update_restore_bytes();
-}
-
-void PosixTerminal::set_start_cursor_colour(const std::string& colour) {
-  awaiting_colour_ = false;
-  start_colour_ = colour;
+void PosixTerminal::take_reply(const TerminalReply& reply) {
+  switch (reply.kind) {
+    case TerminalReply::Kind::cursor_shape:
+      awaiting_shape_ = false;
+      if (reply.cursor_shape < 0 || reply.cursor_shape > 6) return;  // no shape of DECSCUSR's
+      start_shape_ = reply.cursor_shape;
+      break;
+    case TerminalReply::Kind::cursor_colour:
+      awaiting_colour_ = false;
+      start_colour_ = reply.cursor_colour;
+      break;
+  }
   update_restore_bytes();
 }
 
@@ -170,8 +173,7 @@ void PosixTerminal::take_waiting_answers() {
     decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     if (!decoder.expecting_cursor_style() && !decoder.expecting_cursor_colour()) break;
   }
-  if (const std::optional<int> shape = decoder.take_cursor_style()) set_start_cursor_shape(*shape);
-  if (std::optional<std::string> colour = decoder.take_cursor_colour()) set_start_cursor_colour(*colour);
+  while (const std::optional<TerminalReply> reply = decoder.take_reply()) take_reply(*reply);
 }
 
 void PosixTerminal::restore() {

@@ -79,13 +79,13 @@ class PosixTerminal final : public TerminalSink {
   // the last text written did not end one.
   void follow_shell_row(std::function<int()> shell_row);
 
-  // The cursor-shape answer: still awaited, and taken when the keyboard finds it.
+  // An answer to the queries sent at start, as the key decoder found it
+  // among the typed bytes: the cursor's shape or colour to give back at the
+  // end (and on a fatal signal); that answer is awaited no more.
+  void take_reply(const TerminalReply& reply);
   bool awaiting_cursor_shape() const { return awaiting_shape_; }
-  void set_start_cursor_shape(int decscusr);
   std::optional<int> start_cursor_shape() const { return start_shape_; }
-  // The cursor-colour answer likewise: the decoder's checked "rgb:" text.
   bool awaiting_cursor_colour() const { return awaiting_colour_; }
-  void set_start_cursor_colour(const std::string& colour);
   const std::optional<std::string>& start_cursor_colour() const { return start_colour_; }
 
   // Gives the terminal back as found: the restore bytes, the cursor at the

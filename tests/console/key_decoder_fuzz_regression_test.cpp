@@ -18,9 +18,9 @@ TEST(KeyDecoderFuzzRegression, OverlongCursorStyleNumberIsNoStyle) {
     decoder.feed("\x1bP1$r" + number + " q\x1b\\");
     EXPECT_FALSE(decoder.has_key()) << number;
     EXPECT_FALSE(decoder.expecting_cursor_style()) << number;
-    const std::optional<int> style = decoder.take_cursor_style();
-    if (style) {
-      EXPECT_FALSE(*style >= 0 && *style <= 6) << number << " read as style " << *style;
+    if (const std::optional<TerminalReply> reply = decoder.take_reply()) {
+      EXPECT_FALSE(reply->cursor_shape >= 0 && reply->cursor_shape <= 6)
+          << number << " read as style " << reply->cursor_shape;
     }
   }
 }

@@ -20,6 +20,7 @@ void PrintTo(const Key& key, std::ostream* os) {
     case Key::Kind::break_key: *os << "break"; break;
     case Key::Kind::end_of_input: *os << "end of input"; break;
     case Key::Kind::refused: *os << "refused"; break;
+    case Key::Kind::resize: *os << "resize " << key.rows << "x" << key.columns; break;
   }
   if (key.mods) *os << " mods " << int(key.mods);
 }
@@ -276,15 +277,15 @@ TEST(KeyDecoder, CursorStyleAnswerIsTakenOnce) {
   KeyDecoder decoder(query_sent);
   decoder.feed("\x1bP1$r4 q\x1b\\");
   EXPECT_FALSE(decoder.has_key());
-  EXPECT_EQ(decoder.take_cursor_style(), 4);
-  EXPECT_EQ(decoder.take_cursor_style(), std::nullopt);
+  EXPECT_EQ(decoder.take_reply(), TerminalReply::shape(4));
+  EXPECT_EQ(decoder.take_reply(), std::nullopt);
   EXPECT_FALSE(decoder.expecting_cursor_style());
   decoder.feed("\x1bP");  // answered: ESC P is Alt-Shift-p again, at once
   EXPECT_EQ(drain(decoder), (std::vector<Key>{b('P', A)}));
 
   KeyDecoder refused(query_sent);
   refused.feed("\x1bP0$r\x1b\\");
-  EXPECT_EQ(refused.take_cursor_style(), std::nullopt);
+  EXPECT_EQ(refused.take_reply(), std::nullopt);
   EXPECT_FALSE(refused.expecting_cursor_style());
 }
 
@@ -294,24 +295,32 @@ TEST(KeyDecoder, CursorColourAnswerIsTakenOnceAndChecked) {
   KeyDecoder decoder(colour_query_sent);
   decoder.feed("\x1b]12;rgb:FfFf/00/A\x1b\\");
   EXPECT_FALSE(decoder.has_key());
-  EXPECT_EQ(decoder.take_cursor_colour(), "rgb:ffff/00/a");
-  EXPECT_EQ(decoder.take_cursor_colour(), std::nullopt);
+  EXPECT_EQ(decoder.take_reply(), TerminalReply::colour("rgb:ffff/00/a"));
+  EXPECT_EQ(decoder.take_reply(), std::nullopt);
   EXPECT_FALSE(decoder.expecting_cursor_colour());
   decoder.feed("\x1b]");  // answered: ESC ] is Alt-] again, at once
   EXPECT_EQ(drain(decoder), (std::vector<Key>{b(']', A)}));
 
   KeyDecoder overlong(colour_query_sent);
   overlong.feed("\x1b]12;rgb:fffff/0/0\a");
-  EXPECT_EQ(overlong.take_cursor_colour(), std::nullopt);
+  EXPECT_EQ(overlong.take_reply(), std::nullopt);
   EXPECT_TRUE(overlong.expecting_cursor_colour());
   EXPECT_EQ(drain(overlong).front(), b(']', A));
 
-  // Both answers awaited, in either order.
-  KeyDecoder both({.expect_cursor_style = true, .expect_cursor_colour = true});
-  both.feed("\x1bP1$r2 q\x1b\\\x1b]12;rgb:1/2/3\a");
-  EXPECT_FALSE(both.has_key());
-  EXPECT_EQ(both.take_cursor_style(), 2);
-  EXPECT_EQ(both.take_cursor_colour(), "rgb:1/2/3");
+  // Both answers awaited: reported in the order they came, the keys around
+  // them kept apart.
+  for (const bool shape_first : {true, false}) {
+    const std::string shape = "\x1bP1$r2 q\x1b\\";
+    const std::string colour = "\x1b]12;rgb:1/2/3\a";
+    KeyDecoder both({.expect_cursor_style = true, .expect_cursor_colour = true});
+    both.feed("x" + (shape_first ? shape + colour : colour + shape) + "y");
+    EXPECT_EQ(drain(both), (std::vector<Key>{b('x'), b('y')}));
+    const std::vector<TerminalReply> in_order =
+        shape_first ? std::vector{TerminalReply::shape(2), TerminalReply::colour("rgb:1/2/3")}
+                    : std::vector{TerminalReply::colour("rgb:1/2/3"), TerminalReply::shape(2)};
+    for (const TerminalReply& expected : in_order) EXPECT_EQ(both.take_reply(), expected);
+    EXPECT_EQ(both.take_reply(), std::nullopt);
+  }
 }
 
 TEST(KeyDecoder, ResetDropsHeldBytesAndKeys) {

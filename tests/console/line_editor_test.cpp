@@ -1,12 +1,14 @@
 // The line editor driven by scripted keys against a real screen model: the
 // edit keys, insert mode and cursor shapes, typed batches and the 255-byte
-// limit, wrapping and scrolling, break and the end of input.
+// limit, wrapping and scrolling, break and the end of input, a resize
+// meanwhile.
 #include "console/line_editor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -156,6 +158,30 @@ TEST_F(Editor, CursorShowsWhileWaitingAsUnderlineOrHalfBlock) {
   ASSERT_EQ(keys.writes_at_read.size(), 6u);
   EXPECT_EQ(keys.writes_at_read[1], keys.writes_at_read[0]);
   EXPECT_EQ(test::model_of(console.screen).cursor_shape(), CursorShape::hidden);
+}
+
+// A resize is no key: the screens are drawn again at the size it reports,
+// and the line goes on where it was, insert mode and edit position kept.
+TEST(EditorResize, RedrawsAtTheReportedSizeAndTheLineGoesOn) {
+  TestConsole console;
+  ScriptedKeys keys;
+  std::vector<std::pair<int, int>> redraws;
+  console.screen.put_text("> ");
+  keys.type("abc").key(kHome).key(kIns).key(Key::resized(20, 60)).type("X");
+  keys.key(Key::resized(30, 100)).type("Y").key(kEnter);
+  LineEditor editor(console.screen, &console.screen, keys, /*redirected=*/false, [&](int rows, int columns) {
+    redraws.emplace_back(rows, columns);
+    console.screen.redraw(rows, columns);
+  });
+
+  const LineEditor::Result result = editor.read_line();
+
+  EXPECT_EQ(result.ending, LineEditor::Ending::enter);
+  EXPECT_EQ(result.line, "XYabc");
+  EXPECT_EQ(redraws, (std::vector<std::pair<int, int>>{{20, 60}, {30, 100}}));
+  EXPECT_EQ(row_text(console.screen, 1), "> XYabc");
+  EXPECT_EQ(console.screen.column(), 5);
+  EXPECT_EQ(console.music.waits, 0);
 }
 
 TEST_F(Editor, CtrlTTogglesTheKeyNumberFlag) {

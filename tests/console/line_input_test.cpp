@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/errors.hpp"
 #include "console/console_fixture.hpp"
@@ -44,6 +46,16 @@ TEST_F(Input, MenuPromptStartsTypingAtColumn52) {
   keys.type("3\r");
   EXPECT_EQ(input.input_number(std::string(32, ' ') + "Please Choose One"), 3.0f);
   EXPECT_EQ(keys.columns_at_read.front(), 52);
+}
+
+TEST_F(Input, AResizeWhileTypingRedrawsAndKeepsTheValue) {
+  std::vector<std::pair<int, int>> redraws;
+  LineInput resized{console.screen, &console.screen, keys, /*redirected=*/false,
+                    [&redraws](int rows, int columns) { redraws.emplace_back(rows, columns); }};
+  keys.type("4").key(Key::resized(24, 80)).type("2\r");
+  EXPECT_EQ(resized.input_number("Choice"), 42.0f);
+  EXPECT_EQ(redraws, (std::vector<std::pair<int, int>>{{24, 80}}));
+  EXPECT_EQ(row_text(console.screen, 1), "Choice? 42");
 }
 
 TEST_F(Input, EnterAloneGivesTheEmptyTextOrZero) {

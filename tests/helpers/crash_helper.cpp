@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   if (argc < 2) return 64;
   tvg::SignalHub signals;
   tvg::PosixTerminal terminal(tvg::terminal_setup_from_environment(0, 1));
-  tvg::TerminalKeys keys(terminal, signals, nullptr);
+  tvg::TerminalKeys keys(terminal, signals,
+                         [&terminal](const tvg::TerminalReply& reply) { terminal.take_reply(reply); });
   keys.read_key();
   terminal.write("crashing\r\n");
   const std::string how = argv[1];

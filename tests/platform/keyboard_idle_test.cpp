@@ -1,12 +1,14 @@
 // The key sources' idle limit: a wait with nothing coming in ends with
 // IdleTimeout once the limit has passed (never before), a key or a lone Esc
 // that comes first is delivered as without a limit, and each read starts the
-// limit afresh.
+// limit afresh (a read after a resize goes on with the one before).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <optional>
+#include <thread>
 
 #include "base/idle_timeout.hpp"
 #include "platform/keyboard.hpp"
@@ -53,6 +55,22 @@ TEST(IdleLimit, ATerminalWaitEndsOnceTheLimitHasPassedAndKeysComeAsBefore) {
   EXPECT_EQ(keys.read_key(), Key::of_byte(0x1B));
   // The limit counts from this read, not from the first one.
   EXPECT_GE(idle_end_of(keys).value_or(Clock::duration::zero()), kLimit);
+}
+
+// A resize is no key: the wait that goes on after it keeps its limit.
+TEST(IdleLimit, AResizeDoesNotStartTheLimitAgain) {
+  testing::Pty pty;
+  SignalHub signals;
+  PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
+  TerminalKeys keys(terminal, signals, nullptr, kLimit);
+  kill(getpid(), SIGWINCH);
+  const auto started = Clock::now();
+  ASSERT_EQ(keys.read_key().kind, Key::Kind::resize);
+  std::this_thread::sleep_for(kLimit / 2);  // the redraw takes its time
+  const auto waited = idle_end_of(keys);
+  ASSERT_TRUE(waited.has_value()) << "a key came from nowhere";
+  EXPECT_GE(Clock::now() - started, kLimit);
+  EXPECT_LT(*waited, kLimit) << "the limit counted from the read after the resize";
 }
 
 TEST(IdleLimit, AStreamWaitEndsTheSameWayWhileBytesThatWaitAreRead) {

@@ -1,6 +1,7 @@
 // The key sources on a real pseudo-terminal and on pipes, with the signal
 // hub installed: typed keys, the Esc silence, the cursor-shape answer among
-// keys, discarding, and the signals that end or interrupt a wait.
+// keys, discarding, and the signals that end, interrupt or come out of a
+// wait (a resize).
 #include "platform/keyboard.hpp"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,19 @@ namespace {
 
 using testing::Pty;
 
+// The replies go to the terminal as the program wires them.
 struct Keyboard {
   Pty pty;
   SignalHub signals;
   PosixTerminal terminal;
-  std::vector<std::pair<int, int>> redraws;
-  std::function<void()> after_redraw;
+  std::vector<TerminalReply> replies;
   TerminalKeys keys;
 
   explicit Keyboard(const char* term = "tmux-256color")
       : terminal({pty.slave, pty.slave, term, "UTF-8"}),
-        keys(terminal, signals, [this](int rows, int columns) {
-          redraws.emplace_back(rows, columns);
-          if (after_redraw) after_redraw();
+        keys(terminal, signals, [this](const TerminalReply& r) {
+          replies.push_back(r);
+          terminal.take_reply(r);
         }) {}
 };
 
@@ -74,11 +75,12 @@ TEST(TerminalKeys, LoneEscComesAfterTheSilenceAltWithoutIt) {
   EXPECT_EQ(k.keys.read_key(), Key::of_byte(0x1B));
 }
 
-TEST(TerminalKeys, CursorShapeAnswerAmongKeysReachesTheTerminal) {
+TEST(TerminalKeys, CursorShapeAnswerAmongKeysIsReportedOnce) {
   Keyboard k("xterm-256color");
   k.pty.type("x\x1bP1$r6 q\x1b\\y");
   EXPECT_EQ(k.keys.read_key(), Key::of_byte('x'));
   EXPECT_EQ(k.keys.read_key(), Key::of_byte('y'));
+  EXPECT_EQ(k.replies, std::vector{TerminalReply::shape(6)});
   EXPECT_EQ(k.terminal.start_cursor_shape(), 6);
   EXPECT_FALSE(k.terminal.awaiting_cursor_shape());
   k.pty.output_so_far();
@@ -107,7 +109,6 @@ TEST(TerminalKeys, SignalsWakeTheKeyWait) {
   const pid_t me = testing::current_thread_id();
   {
     Keyboard k;
-    k.after_redraw = [&] { k.pty.type("k"); };  // the wait goes on after the redraw: give it a key
     testing::SignalsBlockedHere blocked({SIGWINCH});
     testing::WhenWaiting sender(
         me,
@@ -119,9 +120,11 @@ TEST(TerminalKeys, SignalsWakeTheKeyWait) {
           kill(getpid(), SIGWINCH);
         },
         [&] { k.pty.type("!"); });
-    EXPECT_EQ(k.keys.read_key(), Key::of_byte('k'));
+    EXPECT_EQ(k.keys.read_key(), Key::resized(30, 100))
+        << "a resize comes out of the wait, with the new size";
     sender.finish();
-    EXPECT_EQ(k.redraws, (std::vector<std::pair<int, int>>{{30, 100}}));
+    k.pty.type("k");
+    EXPECT_EQ(k.keys.read_key(), Key::of_byte('k')) << "and is reported once";
   }
   {
     Keyboard k;
@@ -156,10 +159,13 @@ TEST(TerminalKeys, HangupEndsLikeSighup) {
   EXPECT_EQ(caught_termination([&] { k.keys.read_key(); }), SIGHUP);
 }
 
-TEST(TerminalKeys, PauseKeepsKeysAndEndsOnTermination) {
+TEST(TerminalKeys, PauseKeepsKeysAndResizeAndEndsOnTermination) {
   Keyboard k;
   k.pty.type("q");
+  ASSERT_TRUE(k.pty.wait_typed_arrived());
+  kill(getpid(), SIGWINCH);
   k.keys.pause_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(k.keys.read_key().kind, Key::Kind::resize) << "the key wait's redraw comes after its pause";
   EXPECT_EQ(k.keys.read_key(), Key::of_byte('q'));
 
   testing::SignalsBlockedHere blocked({SIGTERM});

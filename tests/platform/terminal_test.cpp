@@ -115,12 +115,34 @@ TEST(PosixTerminal, AnswersWaitingInTheInputSetTheShapeAndColourGivenBack) {
             xterm_opening + xterm_restore_with("\x1b[4 q", "\x1b]12;rgb:ffff/0000/8080\a"));
 }
 
+// A shape reply taken while keys are read goes at once into the record that
+// a signal handler gives back; a number that is no DECSCUSR shape ends the
+// wait for one and leaves the reset.
+TEST(PosixTerminal, AShapeReplyReachesTheHandlersRestoreRecord) {
+  struct Row {
+    int reported;
+    const char* given_back;
+  };
+  for (const Row row : {Row{6, "\x1b[6 q"}, Row{0, "\x1b[0 q"}, Row{7, "\x1b[2 q"}}) {
+    Pty pty;
+    PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
+    ASSERT_EQ(pty.read_until_ends_with(query), xterm_opening);
+    terminal.take_reply(TerminalReply::shape(row.reported));
+    EXPECT_FALSE(terminal.awaiting_cursor_shape()) << row.reported;
+    terminal_restore::give_back_from_handler(false);
+    EXPECT_EQ(pty.read_until_ends_with("\x1b]112\a"), xterm_restore_with(row.given_back)) << row.reported;
+    terminal_restore::take_back_from_handler();
+    terminal.restore();
+  }
+}
+
 // urxvt has no colour reset: the colour it answered is what gives it back.
 TEST(PosixTerminal, TheColourFoundIsGivenBackWhereThereIsNoReset) {
   Pty pty;
   PosixTerminal terminal({pty.slave, pty.slave, "rxvt-unicode-256color", "UTF-8"});
   ASSERT_TRUE(terminal.awaiting_cursor_colour());
-  terminal.set_start_cursor_colour("rgb:00/ff/00");
+  terminal.take_reply(TerminalReply::colour("rgb:00/ff/00"));
+  EXPECT_FALSE(terminal.awaiting_cursor_colour());
   terminal_restore::give_back_from_handler(false);
   const std::string handed = pty.read_until_ends_with("\x1b]12;rgb:00/ff/00\a");
   EXPECT_TRUE(handed.ends_with("\x1b>\x1b]12;rgb:00/ff/00\a")) << handed;

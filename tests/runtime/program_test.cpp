@@ -5,6 +5,7 @@
 #include <deque>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/idle_timeout.hpp"
@@ -106,6 +107,27 @@ TEST(EndSequence, BreakOnTheConsoleWritesBreakAndWaitsForOneKeyAfterDiscarding) 
   EXPECT_EQ(row2, "Hit any key to return to system");
   EXPECT_EQ(test::model_of(h.screen).row(), 3);
   EXPECT_EQ(test::model_of(h.screen).column(), 1);
+}
+
+// A resize during the key wait is no key: the screen is drawn again at the
+// size it reports and the wait goes on until a key comes, that key alone.
+TEST(EndSequence, AResizeDuringTheKeyWaitRedrawsAndTheWaitGoesOn) {
+  struct KeysAfterTheDiscard : ScriptedKeys {
+    void discard_keys() override { ++discards; }  // what follows comes after it
+  } keys;
+  keys.keys = {Key::resized(20, 60), Key::resized(30, 100), Key::of_byte('x'), Key::of_byte('y')};
+  Harness h(kConsole);
+  std::vector<std::pair<int, int>> redraws;
+  Program program(EndServices{h.screen, keys, kConsole, [] {}, [] {}, [](std::chrono::milliseconds) {},
+                              [&](int rows, int columns) {
+                                redraws.emplace_back(rows, columns);
+                                h.screen.redraw(rows, columns);
+                              }});
+  EXPECT_EQ(program.run([](StatementSite&) { throw ProgramEnd{ProgramEnd::Kind::break_key}; }), 0);
+  EXPECT_EQ(redraws, (std::vector<std::pair<int, int>>{{20, 60}, {30, 100}}));
+  EXPECT_EQ(keys.keys, std::deque<Key>{Key::of_byte('y')}) << "the wait took one key";
+  EXPECT_EQ(h.screen.row(), 3);
+  EXPECT_EQ(h.screen.column(), 1);
 }
 
 TEST(EndSequence, BreakInStreamModeHasNoKeyWait) {
