@@ -180,7 +180,7 @@ TEST(EditorResize, RedrawsAtTheReportedSizeAndTheLineGoesOn) {
   EXPECT_EQ(result.line, "XYabc");
   EXPECT_EQ(redraws, (std::vector<std::pair<int, int>>{{20, 60}, {30, 100}}));
   EXPECT_EQ(row_text(console.screen, 1), "> XYabc");
-  EXPECT_EQ(console.screen.column(), 5);
+  EXPECT_EQ(test::model_of(console.screen).column(), 5);
   EXPECT_EQ(console.music.waits, 0);
 }
 

@@ -126,8 +126,8 @@ TEST(EndSequence, AResizeDuringTheKeyWaitRedrawsAndTheWaitGoesOn) {
   EXPECT_EQ(program.run([](StatementSite&) { throw ProgramEnd{ProgramEnd::Kind::break_key}; }), 0);
   EXPECT_EQ(redraws, (std::vector<std::pair<int, int>>{{20, 60}, {30, 100}}));
   EXPECT_EQ(keys.keys, std::deque<Key>{Key::of_byte('y')}) << "the wait took one key";
-  EXPECT_EQ(h.screen.row(), 3);
-  EXPECT_EQ(h.screen.column(), 1);
+  EXPECT_EQ(test::model_of(h.screen).row(), 3);
+  EXPECT_EQ(test::model_of(h.screen).column(), 1);
 }
 
 TEST(EndSequence, BreakInStreamModeHasNoKeyWait) {
