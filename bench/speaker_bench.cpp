@@ -120,7 +120,6 @@ class WatchedPacer final : public ToneDevice {
 class StampedSpeakerOutput final : public ToneOutput {
  public:
   explicit StampedSpeakerOutput(NoteQueue& queue) : engine_(queue) {}
-  std::string_view kind() const override { return "stamped speaker"; }
 
   StampingGenerator generator;
   WatchedPacer& device() { return watched_; }

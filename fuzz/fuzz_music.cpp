@@ -2,7 +2,8 @@
 // one after another ('|' separates them) so that the settings carry over.
 // Each string runs twice, into a queue emptied whenever it is full and into
 // one that the first byte's pattern empties only a few entries at a time;
-// the queued entries, the error and the settings must come out the same.
+// the queued entries, the error and the settings must come out the same,
+// and a note played after them all must queue its sounding entry first.
 // Illegal function call (5) is an answer; a full queue must always hold the
 // interpreter up and some room must always let it go on.
 #include <cstddef>
@@ -101,8 +102,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(at_once.entries == by_few.entries, "the same entries, however the queue is emptied");
     FUZZ_CHECK(at_once.errors == by_few.errors, "the same errors, however the queue is emptied");
     FUZZ_CHECK(at_once.interpreter.settings() == by_few.interpreter.settings(), "the same settings");
-    FUZZ_CHECK(at_once.interpreter.resuming() == by_few.interpreter.resuming(), "the same resumption");
     start = end + 1;
+  }
+  // Nothing is owed once a string has been read: the next note queues its
+  // sounding entry first.
+  for (Player* player : {&at_once, &by_few}) {
+    player->entries.clear();
+    player->play("C", everything);
+    player->take(NoteRing::kCapacity);
+    FUZZ_CHECK(!player->entries.empty() && player->entries.front().kind == EntryKind::sounding,
+               "a new note starts with its sounding entry");
   }
   return 0;
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/deadline_thread.hpp"
@@ -23,6 +22,10 @@ struct _snd_pcm;
 
 namespace tvg {
 
+namespace test {
+struct AlsaToneOutputProbe;
+}
+
 struct AlsaLibrary;
 
 class AlsaToneOutput final : public ToneOutput {
@@ -36,12 +39,10 @@ class AlsaToneOutput final : public ToneOutput {
   // are silenced for the rest of the run, so none reaches the terminal.
   static std::unique_ptr<AlsaToneOutput> open(NoteQueue& queue, const std::string& device = "default");
 
-  std::string_view kind() const override { return "alsa"; }
-  std::uint32_t rate() const { return pcm_.rate(); }
-  std::uint32_t period_frames() const { return pcm_.period(); }
-  std::uint32_t buffer_frames() const { return pcm_.buffer(); }
-
  private:
+  // The tests' look at what the device granted.
+  friend struct test::AlsaToneOutputProbe;
+
   // The open PCM handle as the output's device, driven by its thread: one
   // period rendered at a time and written without blocking. Every call on
   // the handle is made on the deadline thread, so that a sound server that
@@ -59,11 +60,9 @@ class AlsaToneOutput final : public ToneOutput {
     bool play(DeviceWaits& waits) override;
     void discard() override;
 
-    std::uint32_t rate() const { return rate_; }
-    std::uint32_t period() const { return period_; }
-    std::uint32_t buffer() const { return buffer_; }
-
    private:
+    friend struct test::AlsaToneOutputProbe;
+
     struct Transfer;
 
     // A call on the handle, through the deadline thread; one that overruns

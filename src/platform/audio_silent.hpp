@@ -3,7 +3,6 @@
 #pragma once
 
 #include <memory>
-#include <string_view>
 
 #include "platform/tone_thread.hpp"
 #include "tune/clock_pacer.hpp"
@@ -18,8 +17,6 @@ class SilentToneOutput final : public ToneOutput {
   // Keeps time by `clock`.
   explicit SilentToneOutput(NoteQueue& queue,
                             std::unique_ptr<ThreadClock> clock = std::make_unique<MonotonicClock>());
-
-  std::string_view kind() const override { return "silent"; }
 
  private:
   TickEngine engine_;

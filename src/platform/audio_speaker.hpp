@@ -4,8 +4,6 @@
 // speaker device.
 #pragma once
 
-#include <string_view>
-
 #include "platform/speaker_forms.hpp"
 #include "platform/tone_thread.hpp"
 #include "tune/clock_pacer.hpp"
@@ -20,8 +18,6 @@ class SpeakerToneOutput final : public ToneOutput {
   // Takes `fd` over (closed with the output) and sounds through `form` on
   // it. The speaker is silent whenever the output is gone.
   SpeakerToneOutput(NoteQueue& queue, int fd, SpeakerForm form);
-
-  std::string_view kind() const override { return "speaker"; }
 
  private:
   // Makes the speaker the signal handlers' (speaker_record) for the

@@ -40,15 +40,13 @@ class DeadlineThread {
   // what it uses. Only the first one counts.
   void leave_with(std::function<int()> call);
 
-  bool stuck() const { return stuck_; }
-
  private:
   struct Shared;
   static void serve(const std::shared_ptr<Shared>& shared);
 
   std::shared_ptr<Shared> shared_;
   std::thread thread_;
-  bool stuck_ = false;
+  bool stuck_ = false;  // a call overran its deadline: the thread is given nothing more
   bool parting_given_ = false;
 };
 

@@ -78,7 +78,6 @@ PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
   profile_ = terminal_profile(setup_.term, setup_.no_color, setup_.in_xterm);
   encoding_ = encoding_for_codeset(setup_.codeset);
-  utf8_ = encoding_.kind != TerminalEncoding::Kind::cp437;
   raw_ = raw_attributes(found_, setup_.input_fd >= 0);
   const std::string start = start_bytes(profile_);
   terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_, restore_bytes(profile_, std::nullopt),

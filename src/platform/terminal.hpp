@@ -53,8 +53,6 @@ class PosixTerminal final : public TerminalSink {
 
   TerminalSize size() const { return size_; }  // as read at start, or by read_size()
   TerminalSize read_size();                    // asks the terminal again (after SIGWINCH)
-  // Glyphs as UTF-8 rather than raw CP437 (the encoding's kind is not CP437).
-  bool utf8() const { return utf8_; }
   // The locale codeset's tables, built at start; they live as long as the
   // terminal.
   const TerminalEncoding& encoding() const { return encoding_; }
@@ -64,7 +62,6 @@ class PosixTerminal final : public TerminalSink {
   // What the console's screens may use; addresses_cursor false: a dumb
   // terminal, shown as text.
   const TerminalCapabilities& capabilities() const { return profile_.capabilities; }
-  bool linux_console() const { return profile_.linux_console; }
   int input_fd() const { return setup_.input_fd; }
   // The terminal's suspend character (VSUSP) as found at start: typed, it
   // stops the program as the terminal's own key would. None where the
@@ -83,10 +80,6 @@ class PosixTerminal final : public TerminalSink {
   // among the typed bytes: the cursor's shape or colour to give back at the
   // end (and on a fatal signal); that answer is awaited no more.
   void take_reply(const TerminalReply& reply);
-  bool awaiting_cursor_shape() const { return awaiting_shape_; }
-  std::optional<int> start_cursor_shape() const { return start_shape_; }
-  bool awaiting_cursor_colour() const { return awaiting_colour_; }
-  const std::optional<std::string>& start_cursor_colour() const { return start_colour_; }
 
   // Gives the terminal back as found: the restore bytes, the cursor at the
   // start of the shell's line, then the saved attributes (TCSAFLUSH:
@@ -105,7 +98,6 @@ class PosixTerminal final : public TerminalSink {
   termios raw_{};
   TerminalSize size_;
   TerminalEncoding encoding_;
-  bool utf8_ = true;
   TerminalProfile profile_;
   bool awaiting_shape_ = false;
   std::optional<int> start_shape_;

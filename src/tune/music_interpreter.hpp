@@ -41,8 +41,6 @@ class MusicInterpreter {
   Progress run(MusicReader& reader, NoteRing& queue);
 
   const MusicSettings& settings() const { return settings_; }
-  // A note's sounding entry is queued but its gap entry did not fit yet.
-  bool resuming() const { return resuming_; }
 
  private:
   struct NoteValue {
@@ -72,6 +70,7 @@ class MusicInterpreter {
   bool queue_pause(NoteValue value, NoteRing& queue);
 
   MusicSettings settings_;
+  // A note's sounding entry is queued but its gap entry did not fit yet.
   bool resuming_ = false;
   bool appended_sounding_ = false;
 };

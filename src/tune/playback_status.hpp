@@ -12,6 +12,10 @@
 
 namespace tvg {
 
+namespace test {
+struct PlaybackStatusProbe;
+}
+
 class PlaybackStatus {
  public:
   // The status of the playback of `notes`.
@@ -37,7 +41,6 @@ class PlaybackStatus {
   // Counts the ticks after which the completion rule held, so that a wait
   // that wakes late still sees a rule that held for one tick only.
   std::uint32_t completion_count() const { return completion_count_.load(); }
-  std::uint32_t remaining_ticks() const { return remaining_.load(); }
   // Sounding entries waiting in the ring or taken and not yet heard.
   std::uint32_t sounding_unheard() const { return notes_.waiting_count() + taken_unheard_.load(); }
 
@@ -58,6 +61,9 @@ class PlaybackStatus {
   }
 
  private:
+  // The tests' look at the ticks left.
+  friend struct test::PlaybackStatusProbe;
+
   const NoteRing& notes_;
   std::atomic<bool> busy_{false};
   std::atomic<std::uint32_t> remaining_{0};

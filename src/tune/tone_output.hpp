@@ -5,15 +5,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 
 namespace tvg {
 
+// What the player holds of an output: the output serves the note queue from
+// its creation, and its thread has ended once it is destroyed.
 class ToneOutput {
  public:
   virtual ~ToneOutput() = default;
-  // "alsa", "speaker" or "silent"; for diagnostics and tests.
-  virtual std::string_view kind() const = 0;
 };
 
 // What a device's waits rely on, given by the thread that runs it: its

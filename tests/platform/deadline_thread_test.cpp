@@ -34,12 +34,22 @@ struct Blocker {
   }
 };
 
+// A thread left in an overrunning call is given nothing more: a call is
+// refused at once, not run. (The flag is shared: a call wrongly handed over
+// may run after this returns.)
+void expect_refused(DeadlineThread& thread) {
+  auto ran = std::make_shared<std::atomic<bool>>(false);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(thread.run([ran] { return ran->store(true), 0; }, 5s), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "no wait once stuck";
+  EXPECT_FALSE(ran->load());
+}
+
 TEST(DeadlineThread, CallsThatAnswerGiveTheirResultsInTurn) {
   DeadlineThread thread;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(thread.run([i] { return i * 10; }, 5s), i * 10);
   }
-  EXPECT_FALSE(thread.stuck());
 }
 
 TEST(DeadlineThread, ACallPastItsDeadlineIsLeftBehindAndNothingMoreRuns) {
@@ -58,10 +68,7 @@ TEST(DeadlineThread, ACallPastItsDeadlineIsLeftBehindAndNothingMoreRuns) {
         },
         50ms);
     EXPECT_EQ(result, std::nullopt);
-    EXPECT_TRUE(thread.stuck());
-    bool ran = false;
-    EXPECT_EQ(thread.run([&ran] { return ran = true, 0; }, 5s), std::nullopt) << "no wait once stuck";
-    EXPECT_FALSE(ran);
+    expect_refused(thread);
   }  // the end does not wait for the stuck call
   EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
   EXPECT_FALSE(returned->load());
@@ -91,9 +98,9 @@ TEST(DeadlineThread, AHurriedCallerWaitsOnlyTheShorterDeadline) {
   const auto waited = std::chrono::steady_clock::now() - start;
   asker.join();
   EXPECT_EQ(result, std::nullopt);
-  EXPECT_TRUE(thread.stuck());
   EXPECT_GE(waited, 100ms);
   EXPECT_LT(waited, 2s) << "the hurry was not heeded";
+  expect_refused(thread);
   blocker->release();
 }
 

@@ -81,12 +81,12 @@ TEST(TerminalKeys, CursorShapeAnswerAmongKeysIsReportedOnce) {
   EXPECT_EQ(k.keys.read_key(), Key::of_byte('x'));
   EXPECT_EQ(k.keys.read_key(), Key::of_byte('y'));
   EXPECT_EQ(k.replies, std::vector{TerminalReply::shape(6)});
-  EXPECT_EQ(k.terminal.start_cursor_shape(), 6);
-  EXPECT_FALSE(k.terminal.awaiting_cursor_shape());
+  EXPECT_FALSE(k.terminal.key_decoder_options().expect_cursor_style) << "the answer is awaited no more";
   k.pty.output_so_far();
   k.terminal.restore();
   const std::string out = k.pty.output_so_far();
-  EXPECT_EQ(out, restore_bytes(terminal_profile("xterm-256color", false), 6));
+  EXPECT_EQ(out, restore_bytes(terminal_profile("xterm-256color", false), 6))
+      << "the shape found is given back";
 }
 
 TEST(TerminalKeys, KeyWaitingAndDiscard) {

@@ -29,7 +29,9 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "platform/audio_alsa.hpp"
 #include "platform/audio_output.hpp"
+#include "platform/audio_silent.hpp"
 #include "platform/audio_speaker.hpp"
 #include "platform/pty_support.hpp"
 #include "platform/signals.hpp"
@@ -211,7 +213,7 @@ TEST(SpeakerToneOutput, SetsEachToneOnceInOrderAndIsSilentWhenItEnds) {
     EventPipe pipe;
     {
       SpeakerPlayer p(pipe);
-      ASSERT_EQ(p.player.output()->kind(), "speaker");
+      ASSERT_NE(dynamic_cast<const SpeakerToneOutput*>(p.player.output()), nullptr);
       pipe.close_write_end();  // the output holds its own
       p.player.play_music(c.text);
       if (c.wait_for_end) p.player.wait_while_music_busy();
@@ -420,8 +422,10 @@ int output_kind_on_a_pty(SoundChoice::Output output, const std::filesystem::path
     if (open_virtual_console() != -1) _exit(11);
     NoteQueue queue;
     const auto opened = open_tone_output(queue, SoundChoice{.output = output});
-    const std::string_view kind = opened ? opened->kind() : "";
-    _exit(kind == "silent" ? 0 : kind == "alsa" ? 1 : kind == "speaker" ? 2 : 3);
+    const ToneOutput* const got = opened.get();
+    if (dynamic_cast<const SilentToneOutput*>(got) != nullptr) _exit(0);
+    if (dynamic_cast<const AlsaToneOutput*>(got) != nullptr) _exit(1);
+    _exit(dynamic_cast<const SpeakerToneOutput*>(got) != nullptr ? 2 : 3);
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;

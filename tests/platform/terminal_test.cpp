@@ -43,6 +43,15 @@ std::string xterm_restore_with(std::string_view shape, std::string_view colour) 
 
 std::string xterm_restore_with(std::string_view shape) { return xterm_restore_with(shape, "\x1b]112\a"); }
 
+// The answers still awaited, as the terminal tells the key decoder to
+// expect them.
+bool awaits_shape(const PosixTerminal& terminal) {
+  return terminal.key_decoder_options().expect_cursor_style;
+}
+bool awaits_colour(const PosixTerminal& terminal) {
+  return terminal.key_decoder_options().expect_cursor_colour;
+}
+
 TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
   Pty pty;
   const termios before = testing::distinctive_cooked(pty.slave);
@@ -89,8 +98,8 @@ TEST(PosixTerminal, SendsTheProfilesStartAndRestoreBytes) {
   for (const Row& row : rows) {
     Pty pty;
     PosixTerminal terminal({pty.slave, pty.slave, row.term, "UTF-8"});
-    EXPECT_EQ(terminal.awaiting_cursor_shape(), row.queried) << row.term;
-    EXPECT_EQ(terminal.awaiting_cursor_colour(), row.colour_queried) << row.term;
+    EXPECT_EQ(awaits_shape(terminal), row.queried) << row.term;
+    EXPECT_EQ(awaits_colour(terminal), row.colour_queried) << row.term;
     terminal.restore();
     const TerminalProfile profile = terminal_profile(row.term, false);
     const std::string expected =
@@ -109,8 +118,6 @@ TEST(PosixTerminal, AnswersWaitingInTheInputSetTheShapeAndColourGivenBack) {
   pty.type(answers);
   ASSERT_TRUE(pty.wait_typed_count(static_cast<int>(answers.size())));
   terminal.restore();  // the keyboard never read them: the restore takes them
-  EXPECT_EQ(terminal.start_cursor_shape(), 4);
-  EXPECT_EQ(terminal.start_cursor_colour(), "rgb:ffff/0000/8080");
   EXPECT_EQ(pty.output_so_far(),
             xterm_opening + xterm_restore_with("\x1b[4 q", "\x1b]12;rgb:ffff/0000/8080\a"));
 }
@@ -128,7 +135,7 @@ TEST(PosixTerminal, AShapeReplyReachesTheHandlersRestoreRecord) {
     PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
     ASSERT_EQ(pty.read_until_ends_with(query), xterm_opening);
     terminal.take_reply(TerminalReply::shape(row.reported));
-    EXPECT_FALSE(terminal.awaiting_cursor_shape()) << row.reported;
+    EXPECT_FALSE(awaits_shape(terminal)) << row.reported;
     terminal_restore::give_back_from_handler(false);
     EXPECT_EQ(pty.read_until_ends_with("\x1b]112\a"), xterm_restore_with(row.given_back)) << row.reported;
     terminal_restore::take_back_from_handler();
@@ -140,9 +147,9 @@ TEST(PosixTerminal, AShapeReplyReachesTheHandlersRestoreRecord) {
 TEST(PosixTerminal, TheColourFoundIsGivenBackWhereThereIsNoReset) {
   Pty pty;
   PosixTerminal terminal({pty.slave, pty.slave, "rxvt-unicode-256color", "UTF-8"});
-  ASSERT_TRUE(terminal.awaiting_cursor_colour());
+  ASSERT_TRUE(awaits_colour(terminal));
   terminal.take_reply(TerminalReply::colour("rgb:00/ff/00"));
-  EXPECT_FALSE(terminal.awaiting_cursor_colour());
+  EXPECT_FALSE(awaits_colour(terminal));
   terminal_restore::give_back_from_handler(false);
   const std::string handed = pty.read_until_ends_with("\x1b]12;rgb:00/ff/00\a");
   EXPECT_TRUE(handed.ends_with("\x1b>\x1b]12;rgb:00/ff/00\a")) << handed;
@@ -172,7 +179,7 @@ TEST(PosixTerminal, RedirectedInputKeepsCtrlCAsASignal) {
   const termios raw = attributes_of(pty.slave);
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
   EXPECT_EQ(raw.c_lflag & (ICANON | ECHO), 0u);
-  EXPECT_FALSE(terminal.awaiting_cursor_shape()) << "no keyboard is read, so no answer could be";
+  EXPECT_FALSE(awaits_shape(terminal)) << "no keyboard is read, so no answer could be";
   terminal.restore();
   EXPECT_TRUE(testing::same_attributes(attributes_of(pty.slave), before));
 }
@@ -190,15 +197,17 @@ TEST(PosixTerminal, SizeAndEncoding) {
     EXPECT_EQ(terminal.read_size().rows, 30);
     EXPECT_EQ(terminal.size().columns, 100);
   }
+  using Kind = TerminalEncoding::Kind;
   struct Codeset {
     const char* name;
-    bool utf8;
+    Kind kind;
   };
-  for (const Codeset c : {Codeset{"UTF-8", true}, Codeset{"IBM437", false}, Codeset{"cp437", false},
-                          Codeset{"ANSI_X3.4-1968", true}, Codeset{"ISO-8859-1", true}}) {
+  for (const Codeset c :
+       {Codeset{"UTF-8", Kind::utf8}, Codeset{"IBM437", Kind::cp437}, Codeset{"cp437", Kind::cp437},
+        Codeset{"ANSI_X3.4-1968", Kind::utf8}, Codeset{"ISO-8859-1", Kind::other}}) {
     Pty other;
     PosixTerminal terminal({other.slave, other.slave, "xterm", c.name});
-    EXPECT_EQ(terminal.utf8(), c.utf8) << c.name;
+    EXPECT_EQ(terminal.encoding().kind, c.kind) << c.name;
   }
 }
 

@@ -13,8 +13,10 @@
 #include "platform/alsa_library.hpp"
 #include "platform/audio_alsa.hpp"
 #include "platform/audio_output.hpp"
+#include "platform/audio_silent.hpp"
 #include "platform/signals.hpp"
 #include "sound/captured_tune.hpp"
+#include "support/alsa_output_probe.hpp"
 #include "support/temp_dir.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
@@ -69,8 +71,9 @@ TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
     });
     ASSERT_NE(alsa, nullptr);
     // At most 150 ms buffered ahead of what is heard.
-    EXPECT_LE(alsa->buffer_frames(), alsa->rate() * 3U / 20U);
-    EXPECT_LE(alsa->period_frames(), alsa->buffer_frames());
+    using Granted = test::AlsaToneOutputProbe;
+    EXPECT_LE(Granted::buffer_frames(*alsa), Granted::rate(*alsa) * 3U / 20U);
+    EXPECT_LE(Granted::period_frames(*alsa), Granted::buffer_frames(*alsa));
     player.init_music();
     player.play_music(test::kStartUpTune);
     player.wait_while_music_busy();
@@ -91,7 +94,7 @@ TEST(AlsaToneOutput, NoDeviceGivesTheSilentOutputAndPrintsNothing) {
   auto output = open_tone_output(queue, SoundChoice{});
   const std::string printed = captured.restore();
   ASSERT_TRUE(output);
-  EXPECT_EQ(output->kind(), "silent");
+  EXPECT_NE(dynamic_cast<const SilentToneOutput*>(output.get()), nullptr);
   EXPECT_EQ(printed, "");
 }
 

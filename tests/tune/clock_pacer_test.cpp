@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/playback_status_probe.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_time.hpp"
@@ -79,7 +80,7 @@ TEST(ClockPacer, StopMidTuneEndsItAndANewPlaybackStartsAtTickZero) {
   EXPECT_EQ(p.clock().now_ns(), stopped_at) << "the stop waits for no tick";
   EXPECT_FALSE(p.player.music_busy());
   EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
-  EXPECT_EQ(test::queue_of(p.player).status.remaining_ticks(), 0U);
+  EXPECT_EQ(test::remaining_ticks(test::queue_of(p.player).status), 0U);
 
   // Two notes of 6 ticks: the rule holds in the first one's last tick.
   p.player.play_music("MF T255 L64 CC");

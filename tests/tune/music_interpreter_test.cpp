@@ -196,7 +196,6 @@ TEST(MusicInterpreter, FullQueueStopsAtTheCommandAndResumesAGapOnly) {
   auto progress = interpreter.run(reader, queue);
   EXPECT_FALSE(progress.text_read);
   EXPECT_TRUE(progress.appended_sounding);
-  EXPECT_TRUE(interpreter.resuming());
   EXPECT_EQ(queue.size(), NoteRing::kCapacity);
   const std::size_t stopped_at = reader.position();
   EXPECT_EQ(text.substr(stopped_at), "C C");  // the 19th note is read again
@@ -205,7 +204,6 @@ TEST(MusicInterpreter, FullQueueStopsAtTheCommandAndResumesAGapOnly) {
   progress = interpreter.run(reader, queue);
   EXPECT_FALSE(progress.text_read);
   EXPECT_FALSE(progress.appended_sounding);  // only the owed gap went in
-  EXPECT_FALSE(interpreter.resuming());
   EXPECT_EQ(text.substr(reader.position()), "C");
 
   std::vector<Entry> expected;
@@ -226,8 +224,25 @@ TEST(MusicInterpreter, FullQueueBeforeASoundingEntryIsNoResumption) {
   MusicInterpreter interpreter;
   MusicReader reader(text);
   EXPECT_FALSE(interpreter.run(reader, queue).text_read);
-  EXPECT_FALSE(interpreter.resuming());
   EXPECT_EQ(text.size() - reader.position(), 1U);  // 19 notes in, the 20th waits
+  drain(queue);
+  const auto progress = interpreter.run(reader, queue);
+  EXPECT_TRUE(progress.text_read);
+  EXPECT_TRUE(progress.appended_sounding);
+  EXPECT_EQ(drain(queue), (std::vector<Entry>{{1, 1139, 15}, {0, 18, 1}})) << "the 20th note whole";
+}
+
+// A reset forgets the gap still owed: the next string starts afresh.
+TEST(MusicInterpreter, ResetDropsAnOwedGap) {
+  std::string text = "T120 L64 P64";
+  for (int i = 0; i < 20; ++i) text += " C";
+  NoteRing queue;
+  MusicInterpreter interpreter;
+  MusicReader reader(text);
+  ASSERT_FALSE(interpreter.run(reader, queue).text_read);  // the 19th note's gap is owed
+  interpreter.reset();
+  drain(queue);
+  EXPECT_EQ(interpret(interpreter, "C").entries, kC4);
 }
 
 }  // namespace

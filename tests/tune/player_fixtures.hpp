@@ -144,7 +144,6 @@ class LoopedOutput final : public ToneOutput, private Waker {
   ~LoopedOutput() override { engine_.queue().wakes.detach_consumer(); }
   LoopedOutput(const LoopedOutput&) = delete;
   LoopedOutput& operator=(const LoopedOutput&) = delete;
-  std::string_view kind() const override { return "looped"; }
 
   // False when the output has nothing to do: its thread then sleeps, and
   // passes do nothing until the main flow wakes it.

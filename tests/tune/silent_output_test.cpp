@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "platform/audio_silent.hpp"
+#include "support/playback_status_probe.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_time.hpp"
@@ -113,7 +114,7 @@ struct SilentPlayer {
 
 TEST(SilentToneOutput, StartUpTuneReturnsInTick1596AndBeepWaitsUntilTick2006) {
   SilentPlayer p;
-  ASSERT_EQ(p.player.output()->kind(), "silent");
+  ASSERT_NE(dynamic_cast<const SilentToneOutput*>(p.player.output()), nullptr);
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     const std::uint64_t start = p.time.now();
@@ -138,7 +139,7 @@ TEST(SilentToneOutput, StopsAMidNoteAtOnceAndPlaysAgain) {
   EXPECT_EQ(p.tick_since(start), 11U);  // no time passes
   EXPECT_FALSE(p.player.music_busy());
   EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
-  EXPECT_EQ(test::queue_of(p.player).status.remaining_ticks(), 0U);
+  EXPECT_EQ(test::remaining_ticks(test::queue_of(p.player).status), 0U);
   p.player.wait_while_music_busy();  // returns at once
 
   const std::uint64_t again = p.time.now();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/playback_status_probe.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/square_wave.hpp"
 #include "tune/startup_tune_fixture.hpp"
@@ -121,7 +122,7 @@ TEST(SquareWaveRenderer, TheEngineKeepsUpWithTheSamplesWithinANote) {
   EXPECT_EQ(engine.divisor(), 3836);
   engine.heard(906);
   EXPECT_EQ(engine.next_heard_tick(), 907U);
-  EXPECT_EQ(queue.status.remaining_ticks(), 1137U - 906U);
+  EXPECT_EQ(test::remaining_ticks(queue.status), 1137U - 906U);
 }
 
 TEST(SquareWaveRenderer, PitchChangesWithoutGapOrPhaseJump) {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/playback_status_probe.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_engine.hpp"
@@ -60,7 +61,7 @@ TEST(TickEngine, TuneFollowsItsTimetableCompletesIn1596AndEndsIn2006) {
   EXPECT_EQ(wake_ticks, (std::vector<std::uint64_t>{kCompletionTick, 1608, 1956, 2005, kEndTick}));
   EXPECT_FALSE(p.engine.playing());
   EXPECT_EQ(p.queue.notes.waiting_count(), 0U);
-  EXPECT_EQ(p.queue.status.remaining_ticks(), 0U);
+  EXPECT_EQ(test::remaining_ticks(p.queue.status), 0U);
 }
 
 // A device with a buffer renders ahead of what is heard: what the main flow
@@ -84,7 +85,7 @@ TEST(TickEngine, TheMainFlowFollowsTheHeardTickWhileRenderingRunsAhead) {
       if (!first_completion && p.queue.status.completion_reached()) first_completion = heard;
       if (!p.queue.status.busy()) busy_cleared = heard;
       if (heard == 600) {
-        EXPECT_EQ(p.queue.status.remaining_ticks(), 680U - 600U) << "the second G as heard";
+        EXPECT_EQ(test::remaining_ticks(p.queue.status), 680U - 600U) << "the second G as heard";
       }
     }
     EXPECT_EQ(first_completion, kCompletionTick);
@@ -238,7 +239,7 @@ TEST(TickEngine, StopMidNoteSilencesAndEmptiesEverything) {
   EXPECT_FALSE(p.queue.status.busy());
   EXPECT_EQ(p.queue.notes.size(), 0U);
   EXPECT_EQ(p.queue.notes.waiting_count(), 0U);
-  EXPECT_EQ(p.queue.status.remaining_ticks(), 0U);
+  EXPECT_EQ(test::remaining_ticks(p.queue.status), 0U);
   EXPECT_TRUE(p.engine.service_stop());
   EXPECT_FALSE(p.engine.playing());
   EXPECT_EQ(p.engine.divisor(), kSilentDivisor);
