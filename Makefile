@@ -39,7 +39,7 @@ tsan_programs = $(patsubst %,tvg_%_tests,$(TSAN_SUITES))
 paced_ctest = quick=0; $(1) $(2) --timeout $(3) || quick=$$?; $(1) $(4) --timeout $(5) && exit $$quick
 slow = $(call labels,$(SLOW_SUITES))
 
-.PHONY: all deps configure build run test check asan tsan fuzz lint bench deb screenshot clean
+.PHONY: all deps configure build run test check asan asan-build tsan tsan-build fuzz fuzzers lint bench deb screenshot clean
 
 all: build
 
@@ -59,36 +59,87 @@ configure: deps
 	@grep -qs '^BUILD_TESTING:BOOL=ON$$' $(BUILD)/CMakeCache.txt || $(CONFIGURE) -DBUILD_TESTING=ON
 
 build: configure
-	cmake --build $(BUILD) -j $(JOBS)
+	$(call mark,build,start)
+	$(BACKGROUND) cmake --build $(BUILD) -j $(JOBS)
+	$(call mark,build,end)
 
 check: build
+	$(call mark,check,start)
 	cd $(BUILD) && $(call paced_ctest,ctest --output-on-failure -j $(JOBS),-LE $(slow),$(QUICK_TIMEOUT),-L $(slow),$(SLOW_TIMEOUT))
+	$(call mark,check,end)
 
-# Everything: the linters, the bounded fuzzing, the sanitizer builds, then the
-# tests of the default build, whose summary closes the output.
-test: lint fuzz tsan asan check
+# Everything: the linters, the bounded fuzzing, the three builds and their
+# tests. The work that only wants the processor (the builds, the linters)
+# goes one stage after the other at the lowest priority, while the tests of
+# each build, one build's after the other, run beside it at the normal
+# priority as soon as that build is done: a test run mostly waits for the
+# tune and for other processes, and a test never waits for a compiler. Each
+# stage's output is shown whole when it ends, then a table of the stages.
+test: deps
+	@rm -rf $(STAGES) && mkdir -p $(STAGES)
+	@$(MAKE) --no-print-directory -k -j 8 --output-sync=target SCHEDULED=1 check tsan asan fuzz lint; \
+	  status=$$?; scripts/stage-table $(STAGES) build tsan-build asan-build lint check tsan asan fuzz; exit $$status
+
+# Where `make test` records when each stage started and ended.
+STAGES = $(BUILD)-stages
+ifdef SCHEDULED
+# The processor's spare time, for the builds and the linters: SCHED_IDLE
+# where the host allows it, else the lowest nice level. The fuzzers, bounded
+# in time, run at the lowest nice level, above the linters.
+BACKGROUND := $(shell chrt --idle 0 true 2>/dev/null && echo chrt --idle 0 || echo nice -n 19)
+LOWEST := nice -n 19
+mark = @date +%s.%N >$(STAGES)/$(1).$(2)
+# The processor's work in this order: the default build, the ThreadSanitizer
+# build, the AddressSanitizer build with the fuzzers, the linters. The test
+# runs in this order: the default build's, ThreadSanitizer's,
+# AddressSanitizer's; the fuzzers beside the last.
+tsan-build: | build
+asan-build: | tsan-build
+fuzzers: | asan-build
+lint: | asan-build
+tsan: | check
+asan: | tsan
+endif
 
 # The AddressSanitizer tree is a clang build that holds the fuzzers too:
 # `make fuzz` builds and runs those alone, `make asan` the rest.
-asan: deps
+asan-build: deps
+	$(call mark,asan-build,start)
 	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS)
+	$(BACKGROUND) cmake --build --preset asan -j $(JOBS)
+	$(call mark,asan-build,end)
+
+asan: asan-build
+	$(call mark,asan,start)
 	$(call paced_ctest,ctest --preset asan -j $(JOBS),-LE $(slow),$(SANITIZED_QUICK_TIMEOUT),-L $(slow),$(SANITIZED_SLOW_TIMEOUT))
+	$(call mark,asan,end)
 
-tsan: deps
+tsan-build: deps
+	$(call mark,tsan-build,start)
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target tvg $(tsan_programs)
-	$(call paced_ctest,setarch $$(uname -m) -R ctest --preset tsan -j $(JOBS),-L $(call labels,$(filter-out $(SLOW_SUITES),$(tsan_programs))),$(SANITIZED_QUICK_TIMEOUT),-L $(call labels,$(filter $(SLOW_SUITES),$(tsan_programs))),$(SANITIZED_SLOW_TIMEOUT))
+	$(BACKGROUND) cmake --build --preset tsan -j $(JOBS) --target tvg $(tsan_programs)
+	$(call mark,tsan-build,end)
 
-fuzz: deps
+tsan: tsan-build
+	$(call mark,tsan,start)
+	$(call paced_ctest,setarch $$(uname -m) -R ctest --preset tsan -j $(JOBS),-L $(call labels,$(filter-out $(SLOW_SUITES),$(tsan_programs))),$(SANITIZED_QUICK_TIMEOUT),-L $(call labels,$(filter $(SLOW_SUITES),$(tsan_programs))),$(SANITIZED_SLOW_TIMEOUT))
+	$(call mark,tsan,end)
+
+fuzzers: deps
 	cmake --preset asan
-	cmake --build --preset asan -j $(JOBS) --target fuzzers
-	scripts/run-fuzzers build-asan
+	$(BACKGROUND) cmake --build --preset asan -j $(JOBS) --target fuzzers
+
+fuzz: fuzzers
+	$(call mark,fuzz,start)
+	$(LOWEST) scripts/run-fuzzers build-asan
+	$(call mark,fuzz,end)
 
 # The compile database is written when the build is configured: the linters
 # need no build.
 lint: configure
-	LINT_JOBS=$(JOBS) scripts/lint $(BUILD)
+	$(call mark,lint,start)
+	LINT_JOBS=$(JOBS) $(BACKGROUND) scripts/lint $(BUILD)
+	$(call mark,lint,end)
 
 bench: build
 	cmake --build $(BUILD) --target bench_all
@@ -110,4 +161,4 @@ deb:
 	cd build-deb && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-deb
+	rm -rf $(BUILD) $(STAGES) build-asan build-tsan build-fuzz build-deb
