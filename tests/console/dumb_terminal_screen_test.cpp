@@ -12,11 +12,21 @@
 
 #include "console/console_fixture.hpp"
 #include "console/cp437.hpp"
+#include "console/editing_keys.hpp"
 #include "console/line_editor.hpp"
 #include "console/stream_screen.hpp"
 
 namespace tvg {
 namespace {
+
+using testing_support::kBackspace;
+using testing_support::kDel;
+using testing_support::kEnd;
+using testing_support::kEnter;
+using testing_support::kEsc;
+using testing_support::kHome;
+using testing_support::kIns;
+using testing_support::kLeft;
 
 using testing_support::CountingMusic;
 using testing_support::RecordingStream;
@@ -165,15 +175,6 @@ TEST(DumbTerminalScreen, ABeepIsOneWriteOfTheBell) {
   EXPECT_EQ(tty.writes[2], "\a");
   EXPECT_EQ(music.waits, 2);
 }
-
-constexpr Key kLeft = Key::of_name(KeyName::left);
-constexpr Key kHome = Key::of_name(KeyName::home);
-constexpr Key kEnd = Key::of_name(KeyName::end);
-constexpr Key kIns = Key::of_name(KeyName::insert);
-constexpr Key kDel = Key::of_name(KeyName::del);
-constexpr Key kBackspace = Key::of_byte(0x08);
-constexpr Key kEsc = Key::of_byte(0x1B);
-constexpr Key kEnter = Key::of_byte(0x0D);
 
 struct EchoCase {
   const char* name;

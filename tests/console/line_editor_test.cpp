@@ -13,35 +13,37 @@
 #include <vector>
 
 #include "console/console_fixture.hpp"
+#include "console/editing_keys.hpp"
 #include "support/console_screen_probe.hpp"
 
 namespace tvg {
 namespace {
 
+using testing_support::kBackspace;
+using testing_support::kDel;
+using testing_support::kEnd;
+using testing_support::kEnter;
+using testing_support::kEsc;
+using testing_support::kHome;
+using testing_support::kIns;
+using testing_support::kLeft;
+using testing_support::kRight;
+
 using testing_support::row_text;
 using testing_support::ScriptedKeys;
 using testing_support::TestConsole;
 
-constexpr Key kLeft = Key::of_name(KeyName::left);
-constexpr Key kRight = Key::of_name(KeyName::right);
-constexpr Key kHome = Key::of_name(KeyName::home);
-constexpr Key kEnd = Key::of_name(KeyName::end);
-constexpr Key kDel = Key::of_name(KeyName::del);
-constexpr Key kIns = Key::of_name(KeyName::insert);
 constexpr Key kUp = Key::of_name(KeyName::up);
 constexpr Key kF1 = Key::of_name(KeyName::f1);
 constexpr Key kWordLeft = Key::of_name(KeyName::left, mods::ctrl);
 constexpr Key kWordRight = Key::of_name(KeyName::right, mods::ctrl);
 constexpr Key kEraseToEnd = Key::of_name(KeyName::end, mods::ctrl);
 constexpr Key kAltA = Key::of_byte('a', mods::alt);
-constexpr Key kBackspace = Key::of_byte(0x08);
-constexpr Key kEsc = Key::of_byte(0x1B);
 constexpr Key kCtrlU = Key::of_byte(0x15);
 constexpr Key kCtrlJ = Key::of_byte(0x0A);
 constexpr Key kTab = Key::of_byte(0x09);
 constexpr Key kCtrlT = Key::of_byte(0x14);
 constexpr Key kCtrlC = Key::of_byte(0x03);
-constexpr Key kEnter = Key::of_byte(0x0D);
 
 using Step = std::variant<std::string, Key>;  // typed text, or one key
 

@@ -204,7 +204,7 @@ void fill_distinct(ConsoleScreen& screen) {
   screen.put_text(cells);
 }
 
-struct Step {
+struct WalkStep {
   std::uint8_t control;  // a control byte that moves the cursor (put_char); 0: put_glyph of the cell there
   int count;
 };
@@ -213,7 +213,7 @@ struct Step {
 // wrap included; after each step the terminal shows the window, which holds
 // the cursor and moved only if the cursor had left it.
 TEST(RenderWindow, FollowsTheCursorToEveryEdgeOnEverySmallerSize) {
-  const Step walk[] = {
+  const WalkStep walk[] = {
       {0x0B, 1},               // home: 1,1
       {0x1C, 79},              // right along row 1 to column 80
       {0, 1},                  // the last cell written again: the pending wrap
@@ -240,7 +240,7 @@ TEST(RenderWindow, FollowsTheCursorToEveryEdgeOnEverySmallerSize) {
       ASSERT_TRUE(shows_model(terminal, screen));
       const ViewWindow anchored = model.view_window();
       EXPECT_EQ(anchored.top, std::max(1, 24 - std::min(rows, 25) + 1)) << "rows from the cursor's upwards";
-      for (const Step& step : walk) {
+      for (const WalkStep& step : walk) {
         for (int i = 0; i < step.count; ++i) {
           const ViewWindow before = model.view_window();
           if (step.control != 0) {

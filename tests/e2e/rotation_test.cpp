@@ -35,8 +35,6 @@ std::string keys_for(const std::vector<std::string>& answers, std::size_t from, 
   return keys;
 }
 
-const std::string kAtClosingPrompt = crlf_rows({kCompleteRow}) + utf8_to_cp437(kClosingPrompt) + "? ";
-
 class Rotation : public TvgTest {
  protected:
   std::optional<std::string> bytes_of(const char* name) const { return read_file(dir_ / name); }

@@ -23,8 +23,6 @@ using Clock = std::chrono::steady_clock;
 // Standard output from "Creating file" on: the record is committed between
 // these two rows.
 const std::string kCreating = utf8_to_cp437(kCreatingRow) + "\r\n";
-const std::string kAtClosingPrompt = crlf_rows({kCompleteRow}) + utf8_to_cp437(kClosingPrompt) + "? ";
-
 // The nineteen answers of applicant `n`: its number as the handle, the
 // others empty (the shortest record, 514 bytes and more) or 40 characters
 // each (over 1024 bytes: three write-outs).

@@ -171,6 +171,9 @@ inline std::string crlf_rows(const std::vector<std::string>& rows) {
   return out;
 }
 
+// The stream from the committed record's "Complete." on to the closing prompt.
+inline const std::string kAtClosingPrompt = crlf_rows({kCompleteRow}) + utf8_to_cp437(kClosingPrompt) + "? ";
+
 // The menu's fifteen rows as the stream carries them. The logo rows are
 // the program's own drawing: they are taken from `out` after their geometry
 // is checked.

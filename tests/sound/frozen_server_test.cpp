@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/tvg_e2e.hpp"
+#include "sound/server_test_notes.hpp"
 #include "support/file_locks.hpp"
 #include "support/heard_tune.hpp"
 #include "support/monitor_recording.hpp"
@@ -28,16 +29,15 @@
 namespace tvg {
 namespace {
 
+using test::kNoRecording;
+using test::kNoSound;
 using test::MonitorRecording;
+using test::ms;
 using test::PrivateSoundServer;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kEndBound{300};
-constexpr const char* kNoRecording = "the sink's monitor gives no samples (parec, of pulseaudio-utils)";
-constexpr const char* kNoSound = "nothing reached the sink (ALSA's pulse plugin, of libasound2-plugins)";
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The preloaded write that freezes `server` at the first write, and the
 // file it creates then.

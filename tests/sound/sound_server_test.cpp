@@ -14,6 +14,7 @@
 
 #include "e2e/tvg_e2e.hpp"
 #include "sound/captured_tune.hpp"
+#include "sound/server_test_notes.hpp"
 #include "support/heard_tune.hpp"
 #include "support/monitor_recording.hpp"
 #include "support/private_sound_server.hpp"
@@ -27,8 +28,11 @@ namespace {
 
 using test::heard_tick;
 using test::kLossTick;
+using test::kNoRecording;
+using test::kNoSound;
 using test::menu_instant;
 using test::MonitorRecording;
+using test::ms;
 using test::PrivateSoundServer;
 using test::PtySession;
 using test::refused_choice_beeps;
@@ -46,11 +50,6 @@ constexpr milliseconds kScreenTolerance{25};
 #else
 constexpr milliseconds kScreenTolerance{10};
 #endif
-
-constexpr const char* kNoRecording = "the sink's monitor gives no samples (parec, of pulseaudio-utils)";
-constexpr const char* kNoSound = "nothing reached the sink (ALSA's pulse plugin, of libasound2-plugins)";
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 std::unique_ptr<PtySession> start_program(const PrivateSoundServer& server, const test::TempDir& dir,
                                           const std::vector<std::string>& options = {}) {

@@ -2,6 +2,7 @@
 // output and error until it ends and both pipes are closed, or the deadline
 // passes. A program that stops reading early does not block the feeding.
 #include "support/stream_run.hpp"
+#include "support/errno_failure.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,20 +19,18 @@ namespace tvg::test {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
-
 int input_file(const std::string& bytes) {
   // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
   const char* dir = std::getenv("TMPDIR");
   std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tvg-input-XXXXXX";
   int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) fail("mkostemp");
+  if (fd < 0) fail_with_errno("mkostemp");
   unlink(path.c_str());
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("write input file");
+    if (n < 0) fail_with_errno("write input file");
     done += static_cast<std::size_t>(n);
   }
   lseek(fd, 0, SEEK_SET);
@@ -56,14 +55,14 @@ StreamResult run_stream(const StreamOptions& options) {
     in_child = input_file(options.input);
   } else {
     int p[2];
-    if (pipe2(p, O_CLOEXEC) < 0) fail("pipe2");
+    if (pipe2(p, O_CLOEXEC) < 0) fail_with_errno("pipe2");
     in_child = p[0];
     in_feed = p[1];
     fcntl(in_feed, F_SETFL, O_NONBLOCK);
   }
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) < 0 || pipe2(err_pipe, O_CLOEXEC) < 0) fail("pipe2");
+  if (pipe2(out_pipe, O_CLOEXEC) < 0 || pipe2(err_pipe, O_CLOEXEC) < 0) fail_with_errno("pipe2");
 
   ChildSetup setup;
   setup.stdin_fd = in_child;
@@ -111,7 +110,7 @@ StreamResult run_stream(const StreamOptions& options) {
     }
     int timeout = static_cast<int>(left.count());
     if (!reaped && notifier < 0) timeout = std::min(timeout, 10);
-    if (poll(fds, n, timeout) < 0 && errno != EINTR) fail("poll");
+    if (poll(fds, n, timeout) < 0 && errno != EINTR) fail_with_errno("poll");
 
     if (idx_feed >= 0 && fds[idx_feed].revents) {
       ssize_t w = write(in_feed, options.input.data() + fed, options.input.size() - fed);

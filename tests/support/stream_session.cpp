@@ -2,6 +2,7 @@
 // notifier; standard error goes to /dev/null. stream_run.cpp is the
 // one-shot form: all input at once, then everything until the end.
 #include "support/stream_session.hpp"
+#include "support/errno_failure.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +18,6 @@ namespace tvg::test {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
-
 using Clock = std::chrono::steady_clock;
 
 int milliseconds_left(Clock::time_point until) {
@@ -33,7 +32,7 @@ StreamSession::StreamSession(const ProgramLaunch& program) {
   (void)std::signal(SIGPIPE, SIG_IGN);  // a program that has gone makes a write fail, not kill us
   int in[2];
   int out[2];
-  if (pipe2(in, O_CLOEXEC) < 0 || pipe2(out, O_CLOEXEC) < 0) fail("pipe2");
+  if (pipe2(in, O_CLOEXEC) < 0 || pipe2(out, O_CLOEXEC) < 0) fail_with_errno("pipe2");
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   ChildSetup setup;
   setup.stdin_fd = in[0];
@@ -62,7 +61,7 @@ void StreamSession::send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(in_, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) fail("write to the program");
+    if (n < 0) fail_with_errno("write to the program");
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
@@ -80,7 +79,7 @@ void StreamSession::pump(int timeout_ms) {
   if (watch_exit) fds[n++] = {exit_fd_, POLLIN, 0};
   // Without a pidfd the end is looked for every few milliseconds.
   if (!status_.ended() && exit_fd_ < 0 && timeout_ms > 10) timeout_ms = 10;
-  if (poll(fds, n, timeout_ms) < 0 && errno != EINTR) fail("poll");
+  if (poll(fds, n, timeout_ms) < 0 && errno != EINTR) fail_with_errno("poll");
   if (out_fd_ >= 0 && fds[0].revents) {
     char buffer[8192];
     const ssize_t got = read(out_fd_, buffer, sizeof buffer);
@@ -107,7 +106,7 @@ bool StreamSession::wait_for_output(std::string_view text, Duration deadline) {
 }
 
 void StreamSession::signal(int signo) const {
-  if (kill(pid_, signo) != 0) fail("kill");
+  if (kill(pid_, signo) != 0) fail_with_errno("kill");
 }
 
 ExitStatus StreamSession::wait_for_exit(Duration deadline) {
