@@ -1,7 +1,7 @@
 // A terminal made smaller than the console during a question (a window
 // resize: TIOCSWINSZ and the SIGWINCH it brings): the terminal shows the
 // part of the console that holds the cursor, so what is typed is seen, and
-// growing back shows the whole console again.
+// growing back shows the whole console again; so too at the last key wait.
 #include <gtest/gtest.h>
 
 #include "e2e/tvg_e2e.hpp"
@@ -70,6 +70,30 @@ TEST_F(SmallTerminal, ShrunkMidQuestionShowsWhatIsTypedAndGrowsBackWhole) {
   ASSERT_TRUE(s->wait_for_row(24, kHitAnyKey));
   EXPECT_EQ(press_key_until_exit(*s), ExitStatus::code(0)) << s->dump();
   EXPECT_TRUE(attributes_as_before(*s));
+}
+
+// The wait for a key after the break redraws on a resize too: shrunk, the
+// row that asks for the key stays in view; grown back, the whole console is
+// there again; and the key still ends the run.
+TEST_F(SmallTerminal, ResizedAtTheLastKeyWaitIsRedrawn) {
+  auto s = start();
+  ASSERT_TRUE(wait_for_menu(*s));
+  s->send(key::ctrl_c);
+  ASSERT_TRUE(s->wait_for_row(17, kHitAnyKey));
+  const std::string whole = s->screen_text();
+
+  s->resize(10, 40);
+  ASSERT_TRUE(s->wait_for(
+      [&] {
+        for (int row = 1; row <= 10; ++row) {
+          if (s->row_text(row) == kHitAnyKey.substr(0, 40)) return true;
+        }
+        return false;
+      },
+      "the key wait's row on the 40x10 terminal"));
+  s->resize(25, 80);
+  ASSERT_TRUE(s->wait_for([&] { return s->screen_text() == whole; }, "the whole console again"));
+  EXPECT_EQ(press_key_until_exit(*s), ExitStatus::code(0)) << s->dump();
 }
 
 }  // namespace
