@@ -83,16 +83,15 @@ test: deps
 # Where `make test` records when each stage started and ended.
 STAGES = $(BUILD)-stages
 ifdef SCHEDULED
-# The processor's spare time, for the builds and the linters: SCHED_IDLE
-# where the host allows it, else the lowest nice level. The fuzzers, bounded
-# in time, run at the lowest nice level, above the linters.
+# The processor's spare time, for the builds, the linters and the fuzzers:
+# SCHED_IDLE where the host allows it, else the lowest nice level. The
+# fuzzers, bounded in time, share it with the linters.
 BACKGROUND := $(shell chrt --idle 0 true 2>/dev/null && echo chrt --idle 0 || echo nice -n 19)
-LOWEST := nice -n 19
 mark = @date +%s.%N >$(STAGES)/$(1).$(2)
 # The processor's work in this order: the default build, the ThreadSanitizer
 # build, the AddressSanitizer build with the fuzzers, the linters. The test
 # runs in this order: the default build's, ThreadSanitizer's,
-# AddressSanitizer's; the fuzzers beside the last.
+# AddressSanitizer's; the fuzzers beside the last, with the linters.
 tsan-build: | build
 asan-build: | tsan-build
 fuzzers: | asan-build
@@ -131,7 +130,7 @@ fuzzers: deps
 
 fuzz: fuzzers
 	$(call mark,fuzz,start)
-	$(LOWEST) scripts/run-fuzzers build-asan
+	$(BACKGROUND) scripts/run-fuzzers build-asan
 	$(call mark,fuzz,end)
 
 # The compile database is written when the build is configured: the linters

@@ -19,6 +19,7 @@
 #include "support/monitor_recording.hpp"
 #include "support/private_sound_server.hpp"
 #include "support/pty_session.hpp"
+#include "support/sanitizers.hpp"
 #include "support/temp_dir.hpp"
 #include "tune/startup_tune_fixture.hpp"
 #include "tune/tick_time.hpp"
@@ -42,14 +43,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 // The screen against the heard ticks: the aim is 3 ms; a loaded machine
-// delays the pty's reader. A thread-sanitized program runs its main flow and
-// its device calls several times slower, and its hand-overs between threads
-// with them: the timing the users get is the optimised build's.
-#if defined(__SANITIZE_THREAD__)
-constexpr milliseconds kScreenTolerance{25};
-#else
-constexpr milliseconds kScreenTolerance{10};
-#endif
+// delays the pty's reader. A sanitized program runs its main flow and its
+// device calls several times slower, and its hand-overs between threads with
+// them: the timing the users get is the optimised build's.
+constexpr milliseconds kScreenTolerance{test::kSanitized ? 25 : 10};
 
 std::unique_ptr<PtySession> start_program(const PrivateSoundServer& server, const test::TempDir& dir,
                                           const std::vector<std::string>& options = {}) {
