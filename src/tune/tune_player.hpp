@@ -44,11 +44,8 @@ class TunePlayer final : public MusicGate {
   // beep's wait. May throw TerminationSignal.
   void wait_while_music_busy() override;
 
-  // nullptr when no output was opened.
-  const ToneOutput* output() const { return output_.get(); }
-
  private:
-  // The tests' look at the queue and the settings.
+  // The tests' look at the queue, the settings and the output.
   friend struct test::TunePlayerProbe;
 
   // Waits until `done` holds; throws TerminationSignal when one comes.

@@ -37,6 +37,7 @@
 #include "platform/signals.hpp"
 #include "platform/speaker_detect.hpp"
 #include "platform/speaker_forms.hpp"
+#include "support/tune_player_probe.hpp"
 #include "tune/tune_player.hpp"
 
 namespace tvg {
@@ -213,7 +214,7 @@ TEST(SpeakerToneOutput, SetsEachToneOnceInOrderAndIsSilentWhenItEnds) {
     EventPipe pipe;
     {
       SpeakerPlayer p(pipe);
-      ASSERT_NE(dynamic_cast<const SpeakerToneOutput*>(p.player.output()), nullptr);
+      ASSERT_NE(dynamic_cast<const SpeakerToneOutput*>(test::output_of(p.player)), nullptr);
       pipe.close_write_end();  // the output holds its own
       p.player.play_music(c.text);
       if (c.wait_for_end) p.player.wait_while_music_busy();

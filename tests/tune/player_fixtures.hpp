@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "support/tune_player_probe.hpp"
 #include "tune/clock_pacer.hpp"
 #include "tune/music_interpreter.hpp"
 #include "tune/ports.hpp"
@@ -29,16 +30,6 @@
 #include "tune/tune_player.hpp"
 
 namespace tvg::test {
-
-// What a test sees inside a player.
-struct TunePlayerProbe {
-  static const NoteQueue& queue(const TunePlayer& player) { return player.queue_; }
-  static const MusicSettings& settings(const TunePlayer& player) { return player.interpreter_.settings(); }
-};
-inline const NoteQueue& queue_of(const TunePlayer& player) { return TunePlayerProbe::queue(player); }
-inline const MusicSettings& settings_of(const TunePlayer& player) {
-  return TunePlayerProbe::settings(player);
-}
 
 // Queues the entries of a music string that fits the queue.
 inline void queue_text(NoteQueue& queue, std::string_view text) {

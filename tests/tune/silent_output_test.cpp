@@ -114,7 +114,7 @@ struct SilentPlayer {
 
 TEST(SilentToneOutput, StartUpTuneReturnsInTick1596AndBeepWaitsUntilTick2006) {
   SilentPlayer p;
-  ASSERT_NE(dynamic_cast<const SilentToneOutput*>(p.player.output()), nullptr);
+  ASSERT_NE(dynamic_cast<const SilentToneOutput*>(test::output_of(p.player)), nullptr);
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     const std::uint64_t start = p.time.now();
