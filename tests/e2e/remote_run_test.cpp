@@ -24,13 +24,21 @@ struct TracedRun {
   ExitStatus status;
 };
 
+// A traced run under way: its process and the file its trace goes to.
+struct TracedStart {
+  pid_t pid = -1;
+  std::filesystem::path trace;
+};
+
 class RemoteRun : public TvgTest {
  protected:
-  // The program under strace choosing the menu's Quit from standard input
-  // (a pipe or a socket), with `env` added.
-  TracedRun run_traced(const std::vector<std::pair<std::string, std::string>>& env,
-                       const std::vector<std::string>& arguments, bool socket_input) const {
-    const auto trace = dir_ / "trace";
+  // Starts the program under strace choosing the menu's Quit from standard
+  // input (a pipe or a socket), with `env` added; its trace goes to the file
+  // `name` of the test's directory. Several can run at once.
+  TracedStart start_traced(const std::vector<std::pair<std::string, std::string>>& env,
+                           const std::vector<std::string>& arguments, bool socket_input,
+                           const std::string& name) const {
+    const auto trace = dir_ / name;
     std::filesystem::remove(trace);
     ProgramLaunch launch = program();
     launch.argv = {"/usr/bin/strace",           "-f",      "-o", trace.string(), "-e",
@@ -47,7 +55,7 @@ class RemoteRun : public TvgTest {
     int ends[2] = {-1, -1};
     const int made =
         socket_input ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : pipe2(ends, O_CLOEXEC);
-    if (made != 0) return {"socketpair/pipe failed", ExitStatus{}};
+    if (made != 0) return {};
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     ChildSetup setup;
     setup.stdin_fd = socket_input ? ends[1] : ends[0];
@@ -58,10 +66,16 @@ class RemoteRun : public TvgTest {
     const int writer = socket_input ? ends[0] : ends[1];
     (void)!::write(writer, "3\r", 2);
     ::close(writer);
+    return {pid, trace};
+  }
+
+  // Waits for a traced run to end; its trace and its status.
+  static TracedRun finish_traced(const TracedStart& run) {
+    if (run.pid < 0) return {"socketpair/pipe failed", ExitStatus{}};
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return {read_file(trace).value_or(""), ExitStatus::from_wait_status(status)};
+    return {read_file(run.trace).value_or(""), ExitStatus::from_wait_status(status)};
   }
 };
 
@@ -94,9 +108,18 @@ TEST_F(RemoteRun, AutoOpensNoAlsaInARemoteSessionAndAnExplicitAlsaStillDoes) {
       {"SSH_CONNECTION, --sound=alsa", {connection, tty}, {"--sound=alsa"}, false, true},
       {"a socket, --sound=auto given", {no_connection, no_tty}, {"--sound=auto"}, true, false},
   };
+  // All at once: each run waits for the start-up tune.
+  std::vector<TracedStart> started;
   for (const SessionCase& c : cases) {
+    started.push_back(
+        start_traced(c.env, c.arguments, c.socket_input, "trace" + std::to_string(started.size())));
+  }
+  std::vector<TracedRun> runs;
+  for (const TracedStart& run : started) runs.push_back(finish_traced(run));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const SessionCase& c = cases[i];
+    const TracedRun& run = runs[i];
     SCOPED_TRACE(c.what);
-    const TracedRun run = run_traced(c.env, c.arguments, c.socket_input);
     EXPECT_EQ(run.status, ExitStatus::code(0));
     ASSERT_NE(run.calls.find("libc.so"), std::string::npos) << "the trace holds no run:\n" << run.calls;
     EXPECT_EQ(opens_alsa(run.calls), c.alsa_opened) << run.calls;
