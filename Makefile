@@ -83,15 +83,18 @@ test: deps
 # Where `make test` records when each stage started and ended.
 STAGES = $(BUILD)-stages
 ifdef SCHEDULED
-# The processor's spare time, for the builds, the linters and the fuzzers:
-# SCHED_IDLE where the host allows it, else the lowest nice level. The
-# fuzzers, bounded in time, share it with the linters.
+# The processor's spare time, for the builds and the fuzzers: SCHED_IDLE
+# where the host allows it, else the lowest nice level. The linters, the
+# last stage of that work, run at the lowest nice level, still below every
+# test but above the fuzzers, which are bounded in time and take what is
+# left.
 BACKGROUND := $(shell chrt --idle 0 true 2>/dev/null && echo chrt --idle 0 || echo nice -n 19)
+LOWEST := nice -n 19
 mark = @date +%s.%N >$(STAGES)/$(1).$(2)
 # The processor's work in this order: the default build, the ThreadSanitizer
 # build, the AddressSanitizer build with the fuzzers, the linters. The test
 # runs in this order: the default build's, ThreadSanitizer's,
-# AddressSanitizer's; the fuzzers beside the last, with the linters.
+# AddressSanitizer's; the fuzzers beside the last, below the linters.
 tsan-build: | build
 asan-build: | tsan-build
 fuzzers: | asan-build
@@ -137,7 +140,7 @@ fuzz: fuzzers
 # need no build.
 lint: configure
 	$(call mark,lint,start)
-	LINT_JOBS=$(JOBS) $(BACKGROUND) scripts/lint $(BUILD)
+	LINT_JOBS=$(JOBS) $(LOWEST) scripts/lint $(BUILD)
 	$(call mark,lint,end)
 
 bench: build
