@@ -22,12 +22,15 @@ namespace {
 struct TracedRun {
   std::string calls;
   ExitStatus status;
+  std::string errors;  // what the program wrote to standard error
 };
 
-// A traced run under way: its process and the file its trace goes to.
+// A traced run under way: its process and the files its trace and its
+// standard error go to.
 struct TracedStart {
   pid_t pid = -1;
   std::filesystem::path trace;
+  std::filesystem::path errors;
 };
 
 class RemoteRun : public TvgTest {
@@ -56,26 +59,31 @@ class RemoteRun : public TvgTest {
     const int made =
         socket_input ? socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : pipe2(ends, O_CLOEXEC);
     if (made != 0) return {};
+    const auto errors = dir_ / (name + ".stderr");
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int error_file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ChildSetup setup;
     setup.stdin_fd = socket_input ? ends[1] : ends[0];
-    setup.stdout_fd = setup.stderr_fd = null;
+    setup.stdout_fd = null;
+    setup.stderr_fd = error_file;
     const pid_t pid = start_child(launch, setup);
     ::close(null);
+    ::close(error_file);
     ::close(socket_input ? ends[1] : ends[0]);
     const int writer = socket_input ? ends[0] : ends[1];
     (void)!::write(writer, "3\r", 2);
     ::close(writer);
-    return {pid, trace};
+    return {pid, trace, errors};
   }
 
   // Waits for a traced run to end; its trace and its status.
   static TracedRun finish_traced(const TracedStart& run) {
-    if (run.pid < 0) return {"socketpair/pipe failed", ExitStatus{}};
+    if (run.pid < 0) return {"socketpair/pipe failed", ExitStatus{}, ""};
     int status = 0;
     while (waitpid(run.pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return {read_file(run.trace).value_or(""), ExitStatus::from_wait_status(status)};
+    return {read_file(run.trace).value_or(""), ExitStatus::from_wait_status(status),
+            read_file(run.errors).value_or("")};
   }
 };
 
@@ -120,7 +128,7 @@ TEST_F(RemoteRun, AutoOpensNoAlsaInARemoteSessionAndAnExplicitAlsaStillDoes) {
     const SessionCase& c = cases[i];
     const TracedRun& run = runs[i];
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(run.status, ExitStatus::code(0));
+    EXPECT_EQ(run.status, ExitStatus::code(0)) << run.errors;
     ASSERT_NE(run.calls.find("libc.so"), std::string::npos) << "the trace holds no run:\n" << run.calls;
     EXPECT_EQ(opens_alsa(run.calls), c.alsa_opened) << run.calls;
     EXPECT_EQ(loads_alsa(run.calls), c.alsa_opened) << run.calls;

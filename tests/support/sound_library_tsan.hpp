@@ -16,7 +16,11 @@ namespace tvg::test {
 
 inline std::pair<std::string, std::string> sound_library_tsan_options(const std::filesystem::path& dir) {
   const std::filesystem::path suppressions = dir / "libpulse.tsan";
-  write_file(suppressions, "race:libpulse\nrace:libX11\n");
+  // Written beside and renamed into place: a program started before, still
+  // reading the file, sees it whole.
+  const std::filesystem::path written = dir / "libpulse.tsan.new";
+  write_file(written, "race:libpulse\nrace:libX11\n");
+  std::filesystem::rename(written, suppressions);
   // NOLINTNEXTLINE(concurrency-mt-unsafe): no program using this sets its own environment
   const char* tsan = std::getenv("TSAN_OPTIONS");
   return {"TSAN_OPTIONS",
