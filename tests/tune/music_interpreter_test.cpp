@@ -184,11 +184,18 @@ TEST(MusicInterpreter, SettingsChangeAndCarryOverToTheNextCall) {
   EXPECT_EQ(interpreter.settings(), MusicSettings{});
 }
 
+// A pause and twenty notes, sixty-fourths at tempo 120: more than the queue
+// holds.
+std::string pause_and_twenty_notes() {
+  std::string text = "T120 L64 P64";
+  for (int i = 0; i < 20; ++i) text += " C";
+  return text;
+}
+
 TEST(MusicInterpreter, FullQueueStopsAtTheCommandAndResumesAGapOnly) {
   // A pause and 18 notes take 37 entries; the 19th note's sounding entry is
   // the 38th, and its gap does not fit.
-  std::string text = "T120 L64 P64";
-  for (int i = 0; i < 20; ++i) text += " C";
+  const std::string text = pause_and_twenty_notes();
   NoteRing queue;
   MusicInterpreter interpreter;
   MusicReader reader(text);
@@ -234,8 +241,7 @@ TEST(MusicInterpreter, FullQueueBeforeASoundingEntryIsNoResumption) {
 
 // A reset forgets the gap still owed: the next string starts afresh.
 TEST(MusicInterpreter, ResetDropsAnOwedGap) {
-  std::string text = "T120 L64 P64";
-  for (int i = 0; i < 20; ++i) text += " C";
+  const std::string text = pause_and_twenty_notes();
   NoteRing queue;
   MusicInterpreter interpreter;
   MusicReader reader(text);
