@@ -50,7 +50,7 @@ class RemoteRun : public TvgTest {
     launch.env.insert(launch.env.end(), env.begin(), env.end());
     // Traced, a sanitized program's ALSA open can overrun its deadline; and
     // LeakSanitizer cannot run under ptrace at all.
-    launch.env.push_back(sound_library_tsan_options(dir_.path()));
+    launch.env.push_back(sound_library_options_);
     // NOLINTNEXTLINE(concurrency-mt-unsafe): no test here sets the environment
     const char* asan = std::getenv("ASAN_OPTIONS");
     launch.env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
@@ -75,6 +75,9 @@ class RemoteRun : public TvgTest {
     ::close(writer);
     return {pid, trace, errors};
   }
+
+  // One suppressions file for all the runs of a test.
+  const std::pair<std::string, std::string> sound_library_options_ = sound_library_tsan_options(dir_.path());
 
   // Waits for a traced run to end; its trace and its status.
   static TracedRun finish_traced(const TracedStart& run) {

@@ -36,6 +36,16 @@ class ShellLine : public TvgTest {
     EXPECT_TRUE(s.wait_for_text(prompt_row(kQuestions[0].prompt, "A")));
     return s.cursor().row;
   }
+
+  // The program on a dumb terminal, waiting at the menu's prompt.
+  std::unique_ptr<PtySession> start_dumb_at_the_menu() {
+    ProgramLaunch launch = program();
+    launch.env.emplace_back("TERM", "dumb");
+    auto s = start(launch);
+    EXPECT_TRUE(
+        s->wait_for([&] { return s->raw_output().ends_with(kMenuPrompt + "? "); }, "the menu prompt"));
+    return s;
+  }
 };
 
 TEST_F(ShellLine, QuitLeavesTheCursorWhereTheEndPutIt) {
@@ -129,10 +139,8 @@ TEST_F(ShellLine, InASmallTerminalTheQuestionsRowScrollsUpForTheShell) {
 }
 
 TEST_F(ShellLine, OnADumbTerminalAnOpenLineIsEnded) {
-  ProgramLaunch launch = program();
-  launch.env.emplace_back("TERM", "dumb");
-  auto s = start(launch);
-  ASSERT_TRUE(s->wait_for([&] { return s->raw_output().ends_with(kMenuPrompt + "? "); }, "the menu prompt"));
+  auto s = start_dumb_at_the_menu();
+  ASSERT_FALSE(HasFailure());
   s->send("2");
   ASSERT_TRUE(s->wait_for([&] { return s->raw_output().ends_with("? 2"); }, "the 2 echoed"));
   s->signal(SIGTERM);
@@ -142,10 +150,8 @@ TEST_F(ShellLine, OnADumbTerminalAnOpenLineIsEnded) {
 }
 
 TEST_F(ShellLine, OnADumbTerminalAnEndedLineGetsNoOtherOne) {
-  ProgramLaunch launch = program();
-  launch.env.emplace_back("TERM", "dumb");
-  auto s = start(launch);
-  ASSERT_TRUE(s->wait_for([&] { return s->raw_output().ends_with(kMenuPrompt + "? "); }, "the menu prompt"));
+  auto s = start_dumb_at_the_menu();
+  ASSERT_FALSE(HasFailure());
   s->send("3\r");
   ASSERT_EQ(s->wait_for_exit(), ExitStatus::code(0)) << s->dump();
   EXPECT_TRUE(s->raw_output().ends_with("? 3\r\n"));

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,11 @@ struct GlyphRow {
   std::string shown;  // in the codeset
 };
 
+// The glyphs `rows` name, each as the codeset shows it.
+void expect_glyphs(const TerminalEncoding& encoding, std::span<const GlyphRow> rows) {
+  for (const GlyphRow& row : rows) EXPECT_EQ(encoding.glyphs[row.cp437], row.shown) << int(row.cp437);
+}
+
 // Every glyph is one printable character of the codeset: decoded, exactly
 // one code point, no control of either range.
 void expect_one_cell_each(const TerminalEncoding& encoding, const std::string& codeset) {
@@ -163,7 +169,7 @@ TEST_F(MadeLocale, Latin1GetsItsOwnLettersAndAsciiStandIns) {
       {0xFF, "\xa0"}, {0xC9, "+"},    {0xCD, "-"},    {0xBA, "|"},    {0xDB, "#"},
       {0xB0, "#"},    {0x01, "?"},    {'A', "A"},     {0x00, " "},
   };
-  for (const GlyphRow& row : rows) EXPECT_EQ(encoding.glyphs[row.cp437], row.shown) << int(row.cp437);
+  expect_glyphs(encoding, rows);
   expect_one_cell_each(encoding, codeset_);
 
   EXPECT_EQ(rendered_row(encoding, kSample), "\xe9+-+?\xdf\xab\xb0#\xa0");
@@ -186,7 +192,7 @@ TEST_F(MadeLocale, Koi8rGetsItsBoxLinesAndTransliteratedLetters) {
       {0xE1, "?"},                                  // "ss" would take two cells
       {0xF5, "?"},                                  // 9B would be a CSI on the Linux console
   };
-  for (const GlyphRow& row : rows) EXPECT_EQ(encoding.glyphs[row.cp437], row.shown) << int(row.cp437);
+  expect_glyphs(encoding, rows);
   expect_one_cell_each(encoding, codeset_);
   EXPECT_EQ(dumb_row(encoding, "\xc9\xcd\xbb"), "\xa5\xa0\xa8\r\n");
 
