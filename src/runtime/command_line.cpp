@@ -59,7 +59,7 @@ constexpr SoundValue kSoundValues[] = {
     {"none", SoundChoice::Output::none, "none", "silence that keeps the tune's time"},
 };
 
-std::string quoted(std::string_view text) {
+std::string in_quotes(std::string_view text) {
   std::string shown(1, '\'');
   shown.append(text).push_back('\'');
   return shown;
@@ -133,7 +133,7 @@ struct Scan {
         if (auto choice = sound_from(value)) {
           result.sound = std::move(*choice);
         } else {
-          fail("invalid argument " + quoted(value) + " for '--" + std::string(option.long_name) + "' (" +
+          fail("invalid argument " + in_quotes(value) + " for '--" + std::string(option.long_name) + "' (" +
                sound_values_list() + ")");
         }
         break;
@@ -141,7 +141,7 @@ struct Scan {
         if (auto limit = idle_limit_from(value)) {
           result.idle_limit = *limit;
         } else {
-          fail("invalid argument " + quoted(value) + " for '--" + std::string(option.long_name) +
+          fail("invalid argument " + in_quotes(value) + " for '--" + std::string(option.long_name) +
                "' (minutes: a number such as 10 or 2.5; 0 for no limit)");
         }
         break;
@@ -151,7 +151,7 @@ struct Scan {
         if (std::ranges::find(kExportFormatNames, value) != std::end(kExportFormatNames)) {
           result.export_format = std::string(value);
         } else {
-          fail("invalid argument " + quoted(value) + " for '--" + std::string(option.long_name) +
+          fail("invalid argument " + in_quotes(value) + " for '--" + std::string(option.long_name) +
                "' (csv or json)");
         }
         break;
@@ -182,17 +182,17 @@ struct Scan {
       }
     }
     if (matches == 0) {
-      fail("unrecognized option " + quoted("--" + std::string(text)));
+      fail("unrecognized option " + in_quotes("--" + std::string(text)));
       return false;
     }
     if (matches > 1) {
-      fail("option " + quoted("--" + std::string(name)) + " is ambiguous; possibilities:" + candidates);
+      fail("option " + in_quotes("--" + std::string(name)) + " is ambiguous; possibilities:" + candidates);
       return false;
     }
     const std::string shown = "--" + std::string(found->long_name);
     if (found->value_name.empty()) {
       if (equals != std::string_view::npos)
-        fail("option " + quoted(shown) + " doesn't allow an argument");
+        fail("option " + in_quotes(shown) + " doesn't allow an argument");
       else
         apply(*found, {});
       return false;
@@ -206,7 +206,7 @@ struct Scan {
       return false;
     }
     if (!next) {
-      fail("option " + quoted(shown) + " requires an argument");
+      fail("option " + in_quotes(shown) + " requires an argument");
       return false;
     }
     apply(*found, *next);
@@ -224,7 +224,7 @@ struct Scan {
         if (option.short_name != 0 && option.short_name == letter) found = &option;
       }
       if (found == nullptr) {
-        fail("invalid option -- " + quoted(std::string_view(&letter, 1)));
+        fail("invalid option -- " + in_quotes(std::string_view(&letter, 1)));
         return false;
       }
       if (!found->value_name.empty()) {
@@ -233,7 +233,7 @@ struct Scan {
           return false;
         }
         if (!next) {
-          fail("option requires an argument -- " + quoted(std::string_view(&letter, 1)));
+          fail("option requires an argument -- " + in_quotes(std::string_view(&letter, 1)));
           return false;
         }
         apply(*found, *next);
@@ -323,7 +323,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     if (scan.result.action == CommandLine::Action::export_files) {
       scan.result.export_files = scan.operands.empty() ? std::vector<std::string>{"TVG.APP"} : scan.operands;
     } else if (!scan.operands.empty()) {
-      scan.fail("extra operand " + quoted(scan.operands.front()));
+      scan.fail("extra operand " + in_quotes(scan.operands.front()));
     }
   }
   return scan.result;
