@@ -14,7 +14,8 @@ namespace tvg {
 namespace {
 
 bool starts_with_any(std::string_view term, std::initializer_list<std::string_view> prefixes) {
-  return std::ranges::any_of(prefixes, [term](std::string_view prefix) { return term.starts_with(prefix); });
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [term](std::string_view prefix) { return term.starts_with(prefix); });
 }
 
 // xterm and VTE answer the cursor-style query; tmux, screen and rxvt stay

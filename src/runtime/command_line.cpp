@@ -3,7 +3,6 @@
 #include "runtime/command_line.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <optional>
 #include <span>
@@ -87,10 +86,12 @@ std::optional<std::chrono::milliseconds> idle_limit_from(std::string_view value)
     return text.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (!digits(whole) || !digits(fraction) || whole.size() + fraction.size() == 0) return std::nullopt;
+  // Digit by digit: floating-point from_chars is missing from some C++ libraries.
   double minutes = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
-  if (error != std::errc() || end != value.data() + value.size() || minutes > kMaxIdleMinutes)
-    return std::nullopt;
+  for (const char digit : whole) minutes = minutes * 10 + (digit - '0');
+  double place = 1;
+  for (const char digit : fraction) minutes += (digit - '0') * (place /= 10);
+  if (minutes > kMaxIdleMinutes) return std::nullopt;
   if (minutes == 0) return std::chrono::milliseconds::zero();
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(minutes * 60'000)));
 }
@@ -148,7 +149,8 @@ struct Scan {
       case Effect::login_command: break;  // what a login shell is asked to run; tvg runs itself
       case Effect::export_files:
         result.action = CommandLine::Action::export_files;
-        if (std::ranges::find(kExportFormatNames, value) != std::end(kExportFormatNames)) {
+        if (std::find(std::begin(kExportFormatNames), std::end(kExportFormatNames), value) !=
+            std::end(kExportFormatNames)) {
           result.export_format = std::string(value);
         } else {
           fail("invalid argument " + in_quotes(value) + " for '--" + std::string(option.long_name) +
