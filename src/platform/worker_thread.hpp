@@ -11,8 +11,11 @@
 namespace tvg {
 
 // Every signal but the faults a thread makes itself (SIGSEGV, SIGBUS,
-// SIGFPE, SIGILL, SIGTRAP, SIGSYS), which stay with the thread that makes
-// them: blocked, they would end the process without a handler.
+// SIGFPE, SIGILL, SIGTRAP, SIGSYS) and SIGABRT, which stay with the thread
+// that makes them: blocked, they would end the process without a handler.
+// (abort() unblocks SIGABRT before raising it only in older C libraries.)
+// Sent from outside, SIGABRT may reach a worker, whose handler hands it on
+// to the main thread.
 sigset_t asynchronous_signals();
 
 // Starts `body` on a new thread with asynchronous_signals() blocked; the
