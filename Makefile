@@ -39,7 +39,7 @@ tsan_programs = $(patsubst %,tvg_%_tests,$(TSAN_SUITES))
 paced_ctest = quick=0; $(1) $(2) --timeout $(3) || quick=$$?; $(1) $(4) --timeout $(5) && exit $$quick
 slow = $(call labels,$(SLOW_SUITES))
 
-.PHONY: all deps configure build run test check asan asan-build tsan tsan-build fuzz fuzzers lint bench deb screenshot clean
+.PHONY: all deps configure build run test check asan asan-build tsan tsan-build fuzz fuzzers lint libcxx other-release other-release-build bench deb screenshot clean
 
 all: build
 
@@ -77,8 +77,9 @@ check: build
 # stage's output is shown whole when it ends, then a table of the stages.
 test: deps
 	@rm -rf $(STAGES) && mkdir -p $(STAGES)
-	@$(MAKE) --no-print-directory -k -j 8 --output-sync=target SCHEDULED=1 check tsan asan fuzz lint; \
-	  status=$$?; scripts/stage-table $(STAGES) build tsan-build asan-build lint check tsan asan fuzz; exit $$status
+	@$(MAKE) --no-print-directory -k -j 8 --output-sync=target SCHEDULED=1 check tsan asan other-release fuzz libcxx lint; \
+	  status=$$?; scripts/stage-table $(STAGES) build tsan-build asan-build other-release-build libcxx lint \
+	    check tsan asan other-release fuzz; exit $$status
 
 # Where `make test` records when each stage started and ended.
 STAGES = $(BUILD)-stages
@@ -92,15 +93,19 @@ BACKGROUND := $(shell chrt --idle 0 true 2>/dev/null && echo chrt --idle 0 || ec
 LOWEST := nice -n 19
 mark = @date +%s.%N >$(STAGES)/$(1).$(2)
 # The processor's work in this order: the default build, the ThreadSanitizer
-# build, the AddressSanitizer build with the fuzzers, the linters. The test
-# runs in this order: the default build's, ThreadSanitizer's,
-# AddressSanitizer's; the fuzzers beside the last, below the linters.
+# build, the AddressSanitizer build with the fuzzers, the other release's
+# build, the libc++ build, the linters. The test runs in this order: the
+# default build's, ThreadSanitizer's, AddressSanitizer's, the other
+# release's; the fuzzers beside the last ones, below the linters.
 tsan-build: | build
 asan-build: | tsan-build
 fuzzers: | asan-build
-lint: | asan-build
+other-release-build: | asan-build
+libcxx: | other-release-build
+lint: | libcxx
 tsan: | check
 asan: | tsan
+other-release: | asan
 endif
 
 # The AddressSanitizer tree is a clang build that holds the fuzzers too:
@@ -143,6 +148,30 @@ lint: configure
 	LINT_JOBS=$(JOBS) $(LOWEST) scripts/lint $(BUILD)
 	$(call mark,lint,end)
 
+# The program alone, built by clang against its own C++ library (libc++),
+# warnings as errors: it catches a standard header that the program uses
+# without including it, and what only one library accepts. Nothing is run.
+libcxx: deps
+	$(call mark,libcxx,start)
+	cmake --preset libcxx
+	$(BACKGROUND) cmake --build --preset libcxx -j $(JOBS)
+	$(call mark,libcxx,end)
+
+# The program and its tests built and checked (`make check`) on the other
+# Debian release, 13 on a Debian 12 host and 12 on a Debian 13 host, in a
+# system made by debootstrap and kept in $(BUILD)/other-release
+# (scripts/other-release). Skipped, saying why, where that cannot run.
+OTHER_RELEASE = JOBS=$(JOBS) scripts/other-release $(BUILD)/other-release
+other-release-build: deps
+	$(call mark,other-release-build,start)
+	$(OTHER_RELEASE) build
+	$(call mark,other-release-build,end)
+
+other-release: other-release-build
+	$(call mark,other-release,start)
+	$(OTHER_RELEASE) check
+	$(call mark,other-release,end)
+
 bench: build
 	cmake --build $(BUILD) --target bench_all
 
@@ -163,4 +192,4 @@ deb:
 	cd build-deb && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(STAGES) build-asan build-tsan build-fuzz build-deb
+	rm -rf $(BUILD) $(STAGES) build-asan build-tsan build-fuzz build-deb build-libcxx
