@@ -23,6 +23,7 @@
 #include "platform/signals.hpp"
 #include "platform/std_streams.hpp"
 #include "platform/terminal.hpp"
+#include "platform/tune_waits.hpp"
 #include "platform/write_all.hpp"
 #include "runtime/command_line.hpp"
 #include "runtime/host_choice.hpp"
@@ -80,7 +81,25 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
   }
   options.geometry = console_geometry(terminal_size);
 
-  TunePlayer tune(signals, [&sound](NoteQueue& queue) { return open_tone_output(queue, sound); });
+  // The terminal keeps the answers to its queries that come among the keys.
+  std::unique_ptr<KeySource> keys;
+  TerminalKeys* terminal_keys = nullptr;
+  if (host.keys_from_terminal) {
+    auto owned = std::make_unique<TerminalKeys>(
+        *terminal, signals, [&terminal](const TerminalReply& reply) { terminal->take_reply(reply); },
+        idle_limit);
+    terminal_keys = owned.get();
+    keys = std::move(owned);
+  } else {
+    keys = std::make_unique<StreamKeys>(STDIN_FILENO, signals, idle_limit);
+  }
+  // While a tune plays, what is typed is taken in as it comes: the
+  // terminal's answers and the suspend key act at once.
+  std::optional<TuneWaits> tune_waits;
+  if (terminal_keys) tune_waits.emplace(signals, *terminal_keys);
+  WaitPort* const waits = tune_waits ? static_cast<WaitPort*>(&*tune_waits) : &signals;
+
+  TunePlayer tune(*waits, [&sound](NoteQueue& queue) { return open_tone_output(queue, sound); });
   StdoutStream stream(STDOUT_FILENO);
   // The console's cells, shown on the screen terminal when it places its
   // cursor; else kept for the echo alone.
@@ -100,18 +119,6 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
   Screen& screen = *output;
   Screen* const echo = host.echo ? terminal_screen : nullptr;
 
-  // The terminal keeps the answers to its queries that come among the keys.
-  std::unique_ptr<KeySource> keys;
-  TerminalKeys* terminal_keys = nullptr;
-  if (host.keys_from_terminal) {
-    auto owned = std::make_unique<TerminalKeys>(
-        *terminal, signals, [&terminal](const TerminalReply& reply) { terminal->take_reply(reply); },
-        idle_limit);
-    terminal_keys = owned.get();
-    keys = std::move(owned);
-  } else {
-    keys = std::make_unique<StreamKeys>(STDIN_FILENO, signals, idle_limit);
-  }
   // A resize, or the terminal taken back after a stop, met by a loop that reads keys.
   const TerminalRedraw redraw = [&console_screen, &dumb_screen](int rows, int columns) {
     console_screen.redraw(rows, columns);

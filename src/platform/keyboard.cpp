@@ -58,21 +58,33 @@ TerminalKeys::TerminalKeys(PosixTerminal& terminal, SignalHub& signals, Replies 
       decoder_(terminal.key_decoder_options()) {}
 
 // The suspend character stops the program where it was typed, as the
-// terminal's own key would with ISIG set: the keys before it are decoded
-// first, those after it once the program continues.
+// terminal's own key would with ISIG set: the bytes before it are decoded
+// first (an answer among them is what the stop gives back), those after it
+// once the program continues.
 void TerminalKeys::take_bytes(const char* bytes, std::size_t length) {
   std::string_view rest(bytes, length);
   const std::optional<char> suspend = terminal_.suspend_character();
   for (std::size_t at = suspend ? rest.find(*suspend) : std::string_view::npos; at != std::string_view::npos;
        at = rest.find(*suspend)) {
-    decoder_.feed(rest.substr(0, at));
+    feed(rest.substr(0, at));
     rest.remove_prefix(at + 1);
     stop_as_the_terminal_would();
   }
-  decoder_.feed(rest);
+  feed(rest);
+}
+
+void TerminalKeys::feed(std::string_view bytes) {
+  decoder_.feed(bytes);
   while (const std::optional<TerminalReply> reply = decoder_.take_reply()) {
     if (replies_) replies_(*reply);
   }
+}
+
+int TerminalKeys::input_fd() const { return terminal_.input_fd(); }
+
+bool TerminalKeys::take_typed() {
+  (void)fill(0);
+  return !hung_up_;
 }
 
 bool TerminalKeys::fill(int timeout_ms) {

@@ -3,7 +3,8 @@
 // poll() on their input and on the signal hub, so a signal ends any wait,
 // and both can end a wait that lasts longer than an idle limit. What they
 // find besides keys they report: the key loops act on a resize, the
-// terminal's answers go to whoever keeps the terminal's state.
+// terminal's answers go to whoever keeps the terminal's state. While a tune
+// plays, its waits hand the terminal's input here too (tune_waits.hpp).
 #pragma once
 
 #include <chrono>
@@ -45,6 +46,15 @@ class TerminalKeys final : public KeySource {
   // so does a resize, for the next read_key.
   void pause_for(std::chrono::milliseconds duration);
 
+  // For a wait on something else that also watches the terminal's input:
+  // takes in what has been typed, without waiting. The suspend character
+  // stops the program there and the terminal's answers go to their taker,
+  // as in read_key; the keys stay queued for the next read_key. False once
+  // the terminal has hung up (its input would end every wait; read_key
+  // reports it).
+  int input_fd() const;
+  bool take_typed();
+
   static constexpr std::chrono::milliseconds escape_silence{50};
 
  private:
@@ -52,6 +62,7 @@ class TerminalKeys final : public KeySource {
   // false on a timeout with nothing read.
   bool fill(int timeout_ms);
   void take_bytes(const char* bytes, std::size_t length);
+  void feed(std::string_view bytes);
 
   using Clock = std::chrono::steady_clock;
 

@@ -2,7 +2,8 @@
 // the handlers that touch only those, the terminal's restore record
 // (terminal_restore.cpp), the speaker's (speaker_record.cpp) and the answer
 // file's undo (crash_undo.cpp). The keyboard's waits look at the flags; the tune's
-// waits poll here, on the pipe and on the event the audio thread writes. The
+// waits poll here, on the pipe and on the event the audio thread writes,
+// and while keys are read on the keyboard's input too (tune_waits.cpp). The
 // handlers run on the main thread, where those records are written: the
 // other threads block the asynchronous signals, and hand their own faults
 // over.
@@ -245,13 +246,17 @@ bool SignalHub::take_redraw() { return redraw.exchange(false); }
 
 void SignalHub::notify() { tune_event_.notify(); }
 
-void SignalHub::wait() {
-  pollfd fds[2] = {{tune_event_.fd(), POLLIN, 0}, {read_fd_, POLLIN, 0}};
-  if (poll(fds, 2, -1) <= 0) return;  // EINTR: the caller looks again
+void SignalHub::wait() { (void)wait_or_input(-1); }
+
+bool SignalHub::wait_or_input(int input_fd) {
+  // poll() skips a negative descriptor.
+  pollfd fds[3] = {{tune_event_.fd(), POLLIN, 0}, {read_fd_, POLLIN, 0}, {input_fd, POLLIN, 0}};
+  if (poll(fds, 3, -1) <= 0) return false;  // EINTR: the caller looks again
   // Emptied before the caller looks, so a change after its look wakes the
   // next poll.
   if (fds[0].revents != 0) tune_event_.drain();
   if (fds[1].revents != 0) drain();
+  return fds[2].revents != 0;
 }
 
 }  // namespace tvg

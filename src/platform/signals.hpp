@@ -19,7 +19,7 @@
 namespace tvg {
 
 // Also the tune player's wait port: its waits poll the pipe and an event
-// that the audio thread writes.
+// that the audio thread writes (and, through TuneWaits, the keyboard).
 class SignalHub final : public WaitPort {
  public:
   // Installs the handlers on the calling thread's behalf (the main thread):
@@ -56,6 +56,9 @@ class SignalHub final : public WaitPort {
   // has been called or a recorded signal has come.
   void notify() override;
   void wait() override;
+  // wait(), also ended by `input_fd` having bytes to read or hanging up:
+  // true when it has.
+  bool wait_or_input(int input_fd);
 
  private:
   WakeEvent tune_event_;

@@ -1,9 +1,10 @@
 // PosixTerminal: the termios found at start and the raw ones, the size, the
 // encoding (tables from locale_codeset.cpp), the cursor-shape and -colour
-// queries and their answers, the suspend character and the shell's line at
-// the end. The profile is terminal_profile.cpp's; the answers come from the
-// key decoder, through main while keys are read; signal handlers use the
-// record armed here (terminal_restore).
+// queries and their answers (our cursor colour set on the answer), the
+// suspend character and the shell's line at the end. The profile is
+// terminal_profile.cpp's; the answers come from the key decoder, through
+// main while keys are read; signal handlers use the record armed here
+// (terminal_restore).
 #include "platform/terminal.hpp"
 
 #include <langinfo.h>
@@ -79,9 +80,8 @@ PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
   profile_ = terminal_profile(setup_.term, setup_.no_color, setup_.in_xterm);
   encoding_ = encoding_for_codeset(setup_.codeset);
   raw_ = raw_attributes(found_, setup_.input_fd >= 0);
-  const std::string start = start_bytes(profile_);
   terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_, restore_bytes(profile_, std::nullopt),
-                        start);
+                        start_bytes(profile_, false));
   if (tcsetattr(termios_fd_, TCSAFLUSH, &raw_) != 0) {
     const int error = errno;
     terminal_restore::disarm();
@@ -139,7 +139,8 @@ KeyDecoderOptions PosixTerminal::key_decoder_options() const {
 
 void PosixTerminal::update_restore_bytes() {
   if (!restored_)
-    terminal_restore::set_bytes(restore_bytes(profile_, start_shape_, start_colour_) + shell_line_);
+    terminal_restore::set_bytes(restore_bytes(profile_, start_shape_, start_colour_) + shell_line_,
+                                start_bytes(profile_, start_colour_.has_value()));
 }
 
 void PosixTerminal::take_reply(const TerminalReply& reply) {
@@ -150,8 +151,11 @@ void PosixTerminal::take_reply(const TerminalReply& reply) {
       start_shape_ = reply.cursor_shape;
       break;
     case TerminalReply::Kind::cursor_colour:
+      // Ours is set now that theirs is known, so it can be given back.
       awaiting_colour_ = false;
+      if (restored_ || profile_.cursor_colour.empty()) return;
       start_colour_ = reply.cursor_colour;
+      write_all(setup_.output_fd, profile_.cursor_colour);
       break;
   }
   update_restore_bytes();
@@ -172,7 +176,10 @@ void PosixTerminal::take_waiting_answers() {
     decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     if (!decoder.expecting_cursor_style() && !decoder.expecting_cursor_colour()) break;
   }
-  while (const std::optional<TerminalReply> reply = decoder.take_reply()) take_reply(*reply);
+  // A colour answered this late leaves ours unset: nothing to give back.
+  while (const std::optional<TerminalReply> reply = decoder.take_reply()) {
+    if (reply->kind == TerminalReply::Kind::cursor_shape) take_reply(*reply);
+  }
 }
 
 void PosixTerminal::restore() {

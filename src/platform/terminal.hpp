@@ -40,8 +40,8 @@ class PosixTerminal final : public TerminalSink {
   // Reads the terminal's profile, saves the attributes, arms the signal
   // handlers' restore record, sets raw mode, sends the start bytes and, on
   // a terminal that we read keys from and that can tell, asks for the
-  // cursor's colour and shape. Throws std::system_error when the descriptor is no terminal or
-  // its attributes cannot be set.
+  // cursor's colour and shape (our colour is set only on the answer). Throws std::system_error when the
+  // descriptor is no terminal or its attributes cannot be set.
   explicit PosixTerminal(TerminalSetup setup);
   ~PosixTerminal() override;  // restore()
   PosixTerminal(const PosixTerminal&) = delete;
@@ -78,7 +78,8 @@ class PosixTerminal final : public TerminalSink {
 
   // An answer to the queries sent at start, as the key decoder found it
   // among the typed bytes: the cursor's shape or colour to give back at the
-  // end (and on a fatal signal); that answer is awaited no more.
+  // end, while stopped and on a fatal signal; that answer is awaited no
+  // more. The colour's answer sets ours at once.
   void take_reply(const TerminalReply& reply);
 
   // Gives the terminal back as found: the restore bytes, the cursor at the
@@ -102,7 +103,7 @@ class PosixTerminal final : public TerminalSink {
   bool awaiting_shape_ = false;
   std::optional<int> start_shape_;
   bool awaiting_colour_ = false;
-  std::optional<std::string> start_colour_;
+  std::optional<std::string> start_colour_;  // engaged once ours is set
   std::optional<char> suspend_;
   std::function<int()> shell_row_;
   std::string shell_line_;  // the bytes after the restore bytes that start the shell's line

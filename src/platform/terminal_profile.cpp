@@ -19,7 +19,9 @@ bool starts_with_any(std::string_view term, std::initializer_list<std::string_vi
 }
 
 // xterm and VTE answer the cursor-style query; tmux, screen and rxvt stay
-// silent and the Linux console would misread it.
+// silent and the Linux console would misread it. Konsole, which gives
+// xterm's TERM, is asked but stays silent too: its cursor ends as the
+// entry's reset.
 bool answers_cursor_style_query(std::string_view term) { return starts_with_any(term, {"xterm", "vte"}); }
 
 // Terminals that take OSC 12 where their entry does not say so (tmux's
@@ -28,14 +30,8 @@ bool sets_cursor_colour(std::string_view term) {
   return starts_with_any(term, {"xterm", "rxvt", "vte", "tmux"});
 }
 
-// The families that answer OSC 12 ; ? with the cursor's colour.
-bool answers_cursor_colour_query(std::string_view term) {
-  return starts_with_any(term, {"xterm", "rxvt", "vte"});
-}
-
 void use_osc_cursor_colour(TerminalProfile& p) {
   p.cursor_colour = std::string("\x1b]12;") + kCursorColour + "\a";
-  p.cursor_colour_reset = "\x1b]112\a";
 }
 
 std::string decscusr(int shape) { return "\x1b[" + std::to_string(shape) + " q"; }
@@ -69,8 +65,9 @@ TerminalProfile dumb_profile() {
 TerminalProfile xterm_compatible_profile(std::string_view term) {
   TerminalProfile p;
   p.linux_console = term.starts_with("linux");
-  // screen and tmux do not fill erased cells with our background.
-  p.capabilities.erase_fills_background = !starts_with_any(term, {"screen", "tmux"});
+  // Whatever the name, it may be GNU screen or tmux beneath, which do not
+  // fill erased cells with our background: the blanks are written.
+  p.capabilities.erase_fills_background = false;
   if (p.linux_console) {
     use_linux_cursor(p);
   } else {
@@ -114,11 +111,11 @@ TerminalProfile profile_of_entry(std::string_view term, const TerminfoEntry& ent
   p.keypad_local = entry.string("rmkx").value_or("");
   if (const auto set = entry.with_text("Cs", kCursorColour)) {
     p.cursor_colour = *set;
-    p.cursor_colour_reset = entry.string("Cr").value_or("\x1b]112\a");
   } else if (sets_cursor_colour(term)) {
     use_osc_cursor_colour(p);
   }
-  p.asks_cursor_colour = entry.string("Cs") || entry.string("Cr") || answers_cursor_colour_query(term);
+  // Asked for wherever ours can be set: only the answer lets it be set.
+  p.asks_cursor_colour = !p.cursor_colour.empty();
   return p;
 }
 
@@ -139,21 +136,19 @@ TerminalProfile terminal_profile(const std::string& term, bool no_color, bool in
   if (p.cursor_style_reset.empty()) p.cursor_style_reset = p.cursor_style[0];
   if (no_color) {
     p.capabilities.colours = false;
-    p.cursor_colour.clear();  // the terminal's own colours, the cursor's too
-    p.cursor_colour_reset.clear();
+    p.cursor_colour.clear();       // the terminal's own colours, the cursor's too
     p.asks_cursor_colour = false;  // never changed: nothing to give back
   }
   return p;
 }
 
-std::string start_bytes(const TerminalProfile& profile) {
-  return profile.keypad_transmit + profile.cursor_colour;
+std::string start_bytes(const TerminalProfile& profile, bool colour_set) {
+  return profile.keypad_transmit + (colour_set ? profile.cursor_colour : std::string());
 }
 
 std::string opening_bytes(const TerminalProfile& profile, bool ask_style, bool ask_colour) {
   std::string bytes = profile.keypad_transmit;
-  if (ask_colour) bytes += kCursorColourQuery;  // answered before our colour is set
-  bytes += profile.cursor_colour;
+  if (ask_colour) bytes += kCursorColourQuery;
   if (ask_style) bytes += kCursorStyleQuery;
   return bytes;
 }
@@ -174,13 +169,9 @@ std::string restore_bytes(const TerminalProfile& profile, std::optional<int> sta
     bytes += profile.cursor_style_reset;
   }
   bytes += profile.keypad_local;
-  // The colour found at start, also where the terminal has no reset (urxvt).
-  // It is the key decoder's checked "rgb:" text, nothing else.
-  if (start_colour && !profile.cursor_colour.empty()) {
-    bytes += "\x1b]12;" + *start_colour + "\a";
-  } else {
-    bytes += profile.cursor_colour_reset;
-  }
+  // The colour found at start, the key decoder's checked "rgb:" text:
+  // nothing where ours was never set.
+  if (start_colour && !profile.cursor_colour.empty()) bytes += "\x1b]12;" + *start_colour + "\a";
   return bytes;
 }
 

@@ -22,8 +22,8 @@ struct TerminalProfile {
                                             // (Se, else shape 0; empty where shapes are never set)
   std::string keypad_transmit;              // smkx: keypad Enter is SS3 M, also inside tmux
   std::string keypad_local;                 // rmkx
-  std::string cursor_colour;                // OSC 12: a cursor seen on the console's black cells
-  std::string cursor_colour_reset;          // OSC 112
+  std::string cursor_colour;                // OSC 12: a cursor seen on the console's black cells, set
+                                            // once the terminal has answered for its own
 };
 
 // The cursor's colour for the run: the light grey of attribute 07.
@@ -36,18 +36,20 @@ inline constexpr const char* kCursorColour = "#aaaaaa";
 TerminalProfile terminal_profile(const std::string& term, bool no_color, bool in_xterm = false);
 
 // What is sent when the terminal is taken again (after a stop): keypad
-// transmit, cursor colour.
-std::string start_bytes(const TerminalProfile& profile);
-// What is sent once raw mode is set at start: the start bytes, with the
-// cursor-colour query before the colour is set (`ask_colour`) and the
-// cursor-style query after them (`ask_style`).
+// transmit, and the cursor colour where it was set (`colour_set`).
+std::string start_bytes(const TerminalProfile& profile, bool colour_set);
+// What is sent once raw mode is set at start: keypad transmit, then the
+// cursor-colour query (`ask_colour`) and the cursor-style query
+// (`ask_style`). The cursor colour is set only once the terminal has
+// answered for its own, which is then what gives it back: a terminal
+// that does not answer (urxvt) may have no way to reset it either.
 std::string opening_bytes(const TerminalProfile& profile, bool ask_style, bool ask_colour);
 // What gives the screen state back: scroll region reset (cursor kept),
 // autowrap on, attributes reset, cursor shown with `start_shape` (the
 // DECSCUSR value the terminal reported at start) or reset, keypad local,
-// the cursor colour the terminal reported at start (`start_colour`, an
-// "rgb:..." text) or the colour reset. Nothing on a terminal that cannot
-// place its cursor.
+// and where our cursor colour was set, the colour the terminal reported
+// before it (`start_colour`, an "rgb:..." text). Nothing on a terminal
+// that cannot place its cursor.
 std::string restore_bytes(const TerminalProfile& profile, std::optional<int> start_shape,
                           const std::optional<std::string>& start_colour = std::nullopt);
 

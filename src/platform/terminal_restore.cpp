@@ -1,7 +1,7 @@
 // The process-wide restore record that signal handlers read: plain fixed-size
 // data, written by the main flow with every signal blocked, and published
-// with release ordering: armed as a whole, the restore bytes replaced by
-// filling a second copy and switching to it. The handlers run on the main
+// with release ordering: armed as a whole, the restore and start bytes
+// replaced by filling a second copy of the pair and switching to it. The handlers run on the main
 // thread (workers block signals and hand their faults to it), and read
 // what was published with acquire ordering. The terminal (terminal.cpp)
 // fills it; the handlers (signals.cpp) use it.
@@ -31,14 +31,14 @@ struct Record {
   int output_fd = -1;
   termios found{};
   termios raw{};
-  // Two copies; the one in use is give_back_in_use.
+  // Two copies of the pair; the one in use is bytes_in_use.
   Bytes give_back[2];
-  Bytes take_back;
+  Bytes take_back[2];
 };
 
 Record record;
 std::atomic<bool> record_armed{false};
-std::atomic<int> give_back_in_use{0};
+std::atomic<int> bytes_in_use{0};
 
 // Blocks every signal for the scope, so that a handler never sees a record
 // half written.
@@ -82,17 +82,18 @@ void arm(int termios_fd, int output_fd, const termios& found, const termios& raw
   record.output_fd = output_fd;
   record.found = found;
   record.raw = raw;
-  const int in_use = give_back_in_use.load(std::memory_order_relaxed);
+  const int in_use = bytes_in_use.load(std::memory_order_relaxed);
   copy_bytes(record.give_back[in_use], bytes);
-  copy_bytes(record.take_back, start);
+  copy_bytes(record.take_back[in_use], start);
   record_armed.store(true, std::memory_order_release);
 }
 
-void set_bytes(std::string_view bytes) {
+void set_bytes(std::string_view bytes, std::string_view start) {
   SignalsBlocked blocked;
-  const int next = 1 - give_back_in_use.load(std::memory_order_relaxed);
+  const int next = 1 - bytes_in_use.load(std::memory_order_relaxed);
   copy_bytes(record.give_back[next], bytes);
-  give_back_in_use.store(next, std::memory_order_release);
+  copy_bytes(record.take_back[next], start);
+  bytes_in_use.store(next, std::memory_order_release);
 }
 
 void disarm() {
@@ -103,7 +104,7 @@ void disarm() {
 void give_back_from_handler(bool flush) noexcept {
   if (!record_armed.load(std::memory_order_acquire)) return;
   const int saved_errno = errno;
-  const Bytes& bytes = record.give_back[give_back_in_use.load(std::memory_order_acquire)];
+  const Bytes& bytes = record.give_back[bytes_in_use.load(std::memory_order_acquire)];
   write_all(record.output_fd, bytes.data, bytes.length);
   tcsetattr(record.termios_fd, flush ? TCSAFLUSH : TCSADRAIN, &record.found);
   errno = saved_errno;
@@ -113,7 +114,8 @@ void take_back_from_handler() noexcept {
   if (!record_armed.load(std::memory_order_acquire)) return;
   const int saved_errno = errno;
   tcsetattr(record.termios_fd, TCSADRAIN, &record.raw);
-  write_all(record.output_fd, record.take_back.data, record.take_back.length);
+  const Bytes& bytes = record.take_back[bytes_in_use.load(std::memory_order_acquire)];
+  write_all(record.output_fd, bytes.data, bytes.length);
   errno = saved_errno;
 }
 

@@ -1,7 +1,8 @@
 // The program on terminals other than the default xterm-256color: a dumb
 // terminal (no escape byte at all, console stream mode's text), NO_COLOR,
-// GNU screen's TERM, a terminal wider than the console, and the bell sent
-// as one byte.
+// GNU screen's TERM, a TERM the database does not know, a terminal wider
+// than the console, the cursor colour where the terminal answers for it or
+// not, and the bell sent as one byte.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -10,6 +11,9 @@
 
 namespace tvg::test {
 namespace {
+
+// The cursor's colour for the run: the console's light grey.
+const std::string kProgramsCursorColour = "#aaaaaa";
 
 class TerminalTypes : public TvgTest {
  protected:
@@ -124,6 +128,60 @@ TEST_F(TerminalTypes, ScreenEndsWithoutResettingTheCursorShape) {
   EXPECT_EQ(s->cursor_shape(), s->initial_cursor_shape());
   EXPECT_EQ(s->cursor_blink(), s->initial_cursor_blink());
   EXPECT_TRUE(attributes_as_before(*s));
+}
+
+// A TERM the database does not know may be GNU screen's or tmux's under
+// another name, where erased cells keep the terminal's own background: the
+// console's blanks are written, never erased.
+TEST_F(TerminalTypes, AnUnknownTermIsDrawnWithoutErasing) {
+  auto s = start(program_in({{"TERM", "tvg-unknown-terminal"}}));
+  ASSERT_TRUE(wait_for_menu(*s));
+  ASSERT_TRUE(answer(*s, "5", kMenuPrompt));
+  const std::string out = s->raw_output();
+  EXPECT_FALSE(std::regex_search(out, std::regex("\x1b\\[[0-9;]*[JKX]"))) << "no erase";
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(s->cell(r, c).bg, 0) << r << "," << c << ": the console's black";
+  }
+  s->send("3" + std::string(key::enter));
+  ASSERT_EQ(s->wait_for_exit(), ExitStatus::code(0)) << s->dump();
+}
+
+// The cursor is made light grey only on a terminal that answered the
+// query for its colour, and that colour is what it gets back at the end;
+// one that stays silent (urxvt, libvterm) keeps its own, with nothing set
+// or reset.
+TEST_F(TerminalTypes, TheCursorColourIsSetOnlyWhereTheTerminalToldItsOwn) {
+  struct Row {
+    const char* term;
+    std::string answer;
+  };
+  const Row rows[] = {
+      {"rxvt-unicode-256color", ""},
+      {"xterm-256color", ""},
+      {"rxvt-unicode-256color", "rgb:ffff/0000/8080"},
+      {"xterm-256color", "rgb:0000/ffff/0000"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.term) + (row.answer.empty() ? " silent" : " answering"));
+    PtyOptions options;
+    options.program = program_in({{"TERM", row.term}});
+    options.cursor_colour_answer = row.answer;
+    auto s = std::make_unique<PtySession>(options);
+    ASSERT_TRUE(wait_for_menu(*s));
+    EXPECT_EQ(s->cursor_colour(), row.answer.empty() ? "" : kProgramsCursorColour);
+    s->send("3" + std::string(key::enter));
+    ASSERT_EQ(s->wait_for_exit(), ExitStatus::code(0)) << s->dump();
+    const std::string out = s->raw_output();
+    const std::size_t query = out.find("\x1b]12;?\x1b\\");
+    ASSERT_NE(query, std::string::npos) << "the colour is asked for";
+    if (row.answer.empty()) {
+      EXPECT_EQ(out.find("\x1b]12;", query + 1), std::string::npos) << "no colour set";
+      EXPECT_EQ(out.find("\x1b]112"), std::string::npos) << "nor reset";
+      EXPECT_EQ(s->cursor_colour(), "");
+    } else {
+      EXPECT_EQ(s->cursor_colour(), row.answer) << "given back at the end";
+    }
+  }
 }
 
 // A key that only beeps sends the bell byte and nothing around it; the

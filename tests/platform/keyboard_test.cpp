@@ -1,12 +1,14 @@
 // The key sources on a real pseudo-terminal and on pipes, with the signal
 // hub installed: typed keys, the Esc silence, the cursor-shape answer among
 // keys, discarding, and the signals that end, interrupt or come out of a
-// wait (a resize).
+// wait (a resize); and the tune's waits, which take the typed bytes in.
 #include "platform/keyboard.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 
+#include <atomic>
 #include <csignal>
 #include <optional>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "platform/pty_support.hpp"
 #include "platform/signals.hpp"
 #include "platform/terminal.hpp"
+#include "platform/terminal_profile.hpp"
+#include "platform/tune_waits.hpp"
 
 namespace tvg {
 namespace {
@@ -87,6 +91,57 @@ TEST(TerminalKeys, CursorShapeAnswerAmongKeysIsReportedOnce) {
   const std::string out = k.pty.output_so_far();
   EXPECT_EQ(out, restore_bytes(terminal_profile("xterm-256color", false), 6))
       << "the shape found is given back";
+}
+
+// A tune's wait ends when bytes are typed, and what they carry is taken in
+// then: the terminal's answer goes to the terminal, the keys stay queued
+// for the next line.
+TEST(TuneWaits, TypedBytesEndTheWaitTheAnswerIsTakenTheKeysWait) {
+  Keyboard k("xterm-256color");
+  TuneWaits waits(k.signals, k.keys);
+  std::atomic<bool> unstuck{false};
+  {
+    testing::WhenWaiting typist(
+        testing::current_thread_id(), [&] { k.pty.type("1\x1bP1$r6 q\x1b\\2"); },
+        [&] {
+          unstuck = true;
+          waits.notify();
+        });
+    while (k.replies.empty() && !unstuck.load()) waits.wait();
+  }
+  EXPECT_FALSE(unstuck.load()) << "the test had to wake the wait";
+  EXPECT_EQ(k.replies, std::vector{TerminalReply::shape(6)});
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('1'));
+  EXPECT_EQ(k.keys.read_key(), Key::of_byte('2'));
+}
+
+// The suspend key typed during a tune's wait stops the program there,
+// giving back the cursor shape the terminal answered just before it in the
+// same read; the key after it is read once the program continues.
+TEST(TuneWaits, TheSuspendKeyStopsTheWaitWithTheAnswerBeforeItGivenBack) {
+  Pty pty;
+  const TerminalProfile profile = terminal_profile("xterm-256color", false);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);  // a group of its own, not orphaned: SIGTSTP stops it
+    SignalHub signals;
+    PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
+    TerminalKeys keys(terminal, signals, [&terminal](const TerminalReply& r) { terminal.take_reply(r); });
+    TuneWaits waits(signals, keys);
+    while (!signals.take_redraw()) waits.wait();  // as a tune waits, until continued
+    _exit(keys.read_key() == Key::of_byte('k') ? 0 : 2);
+  }
+  ASSERT_EQ(pty.read_until_ends_with("\x1bP$q q\x1b\\"), opening_bytes(profile, true, true));
+  pty.type("\x1bP1$r5 q\x1b\\\x1ak");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  const std::string restore = restore_bytes(profile, 5);
+  EXPECT_EQ(pty.read_until_ends_with(restore), restore);
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "2: not the key typed after the stop";
 }
 
 TEST(TerminalKeys, KeyWaitingAndDiscard) {

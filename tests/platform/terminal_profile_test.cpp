@@ -30,35 +30,36 @@ struct EntryRow {
   bool margins;  // DECSLRM, in xterm itself (XTERM_VERSION set)
   const char* underline;
   bool asks_cursor_style;
-  std::string start;
+  std::string start;               // the cursor colour not set (the terminal has not answered)
   std::string restore;             // the start shape unknown
   std::string restore_with_shape;  // the terminal answered 4 (steady underline)
 };
 
 const std::vector<EntryRow>& entries() {
   static const std::vector<EntryRow> rows = {
-      {"xterm-256color", true, true, true, "\x1b[4 q", true, "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a",
-       kScreenState + "\x1b[2 q\x1b[?1l\x1b>\x1b]112\a", kScreenState + "\x1b[4 q\x1b[?1l\x1b>\x1b]112\a"},
+      {"xterm-256color", true, true, true, "\x1b[4 q", true,
+       "\x1b[?1h\x1b=", kScreenState + "\x1b[2 q\x1b[?1l\x1b>", kScreenState + "\x1b[4 q\x1b[?1l\x1b>"},
       // GNU screen: no Ss, so the shape is never changed and the run does
       // not end with DECSCUSR 0 (which reached the outer xterm as blinking).
       {"screen", true, false, false, "", false, "\x1b[?1h\x1b=", kScreenState + "\x1b[?1l\x1b>",
        kScreenState + "\x1b[?1l\x1b>"},
-      {"tmux-256color", true, false, false, "\x1b[4 q", false, "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a",
-       kScreenState + "\x1b[2 q\x1b[?1l\x1b>\x1b]112\a", kScreenState + "\x1b[4 q\x1b[?1l\x1b>\x1b]112\a"},
+      {"tmux-256color", true, false, false, "\x1b[4 q", false,
+       "\x1b[?1h\x1b=", kScreenState + "\x1b[2 q\x1b[?1l\x1b>", kScreenState + "\x1b[4 q\x1b[?1l\x1b>"},
       // The Linux console: its own cursor sizes, no keypad mode, no cursor colour.
       {"linux", true, true, false, "\x1b[?2c", false, "", kScreenState + "\x1b[?0c",
        kScreenState + "\x1b[?0c"},
       // urxvt: keypad mode without DECCKM; its cursor takes the cell's
-      // colour, so it gets one of its own for the run.
-      {"rxvt-unicode-256color", true, true, false, "", false, "\x1b=\x1b]12;#aaaaaa\a",
-       kScreenState + "\x1b>\x1b]112\a", kScreenState + "\x1b>\x1b]112\a"},
+      // colour, so it is asked for its own, to get ours on the answer.
+      {"rxvt-unicode-256color", true, true, false, "", false, "\x1b=", kScreenState + "\x1b>",
+       kScreenState + "\x1b>"},
       {"dumb", false, false, false, "", false, "", "", ""},
       {"", false, false, false, "", false, "", "", ""},  // TERM unset
       // Not in the database: an xterm, keypad transmit and cursor colour too.
-      {"tvg-unknown", true, true, false, "\x1b[4 q", false, "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a",
-       kScreenState + "\x1b[0 q\x1b[?1l\x1b>\x1b]112\a", kScreenState + "\x1b[4 q\x1b[?1l\x1b>\x1b]112\a"},
-      {"xterm-tvg-unknown", true, true, false, "\x1b[4 q", true, "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a",
-       kScreenState + "\x1b[0 q\x1b[?1l\x1b>\x1b]112\a", kScreenState + "\x1b[4 q\x1b[?1l\x1b>\x1b]112\a"},
+      // It may be GNU screen or tmux under another name: no bce assumed.
+      {"tvg-unknown", true, false, false, "\x1b[4 q", false,
+       "\x1b[?1h\x1b=", kScreenState + "\x1b[0 q\x1b[?1l\x1b>", kScreenState + "\x1b[4 q\x1b[?1l\x1b>"},
+      {"xterm-tvg-unknown", true, false, false, "\x1b[4 q", true,
+       "\x1b[?1h\x1b=", kScreenState + "\x1b[0 q\x1b[?1l\x1b>", kScreenState + "\x1b[4 q\x1b[?1l\x1b>"},
   };
   return rows;
 }
@@ -72,19 +73,22 @@ TEST(TerminalProfile, StartAndRestoreBytesOfEachEntry) {
     EXPECT_FALSE(p.capabilities.left_right_margins) << "TERM alone may name xterm for another terminal";
     EXPECT_EQ(terminal_profile(row.term, false, /*in_xterm=*/true).capabilities.left_right_margins,
               row.margins);
-    EXPECT_EQ(start_bytes(p), row.start);
+    EXPECT_EQ(start_bytes(p, false), row.start);
+    EXPECT_EQ(start_bytes(p, true), row.start + p.cursor_colour) << "once the terminal has answered";
     EXPECT_EQ(restore_bytes(p, std::nullopt), row.restore);
     EXPECT_EQ(restore_bytes(p, 4), row.restore_with_shape);
-    // The colour query goes wherever the colour is set, and before it.
+    // The colour is asked for wherever it can be set, and only set once
+    // the answer has come.
     EXPECT_EQ(p.asks_cursor_colour, !p.cursor_colour.empty());
     const std::string opening = opening_bytes(p, true, p.asks_cursor_colour);
-    EXPECT_EQ(opening, p.keypad_transmit + (p.asks_cursor_colour ? "\x1b]12;?\x1b\\" : "") + p.cursor_colour +
-                           "\x1bP$q q\x1b\\");
+    EXPECT_EQ(opening,
+              p.keypad_transmit + (p.asks_cursor_colour ? "\x1b]12;?\x1b\\" : "") + "\x1bP$q q\x1b\\");
   }
 }
 
-// The colour the terminal answered replaces the reset; without a colour of
-// our own set (NO_COLOR, or no way to set it) nothing is sent for it.
+// The colour the terminal answered is what it gets back; without that
+// answer, or without a colour of our own (NO_COLOR, or no way to set it),
+// nothing is sent for it.
 TEST(TerminalProfile, TheColourFoundAtStartIsGivenBack) {
   const std::string found = "rgb:1234/5678/9abc";
   for (const char* term : {"xterm-256color", "rxvt-unicode-256color", "tmux-256color", "tvg-unknown"}) {
@@ -92,7 +96,7 @@ TEST(TerminalProfile, TheColourFoundAtStartIsGivenBack) {
     const TerminalProfile p = terminal_profile(term, false);
     const std::string restored = restore_bytes(p, std::nullopt, found);
     EXPECT_TRUE(restored.ends_with(p.keypad_local + "\x1b]12;" + found + "\a")) << restored;
-    EXPECT_EQ(restored.find("\x1b]112"), std::string::npos);
+    EXPECT_TRUE(restore_bytes(p, std::nullopt).ends_with(p.keypad_local));
   }
   const TerminalProfile plain = terminal_profile("xterm-256color", true);
   EXPECT_FALSE(plain.asks_cursor_colour);
@@ -105,8 +109,8 @@ TEST(TerminalProfile, NoColorKeepsTheTerminalsOwnColoursAndNothingElseChanges) {
     const TerminalProfile coloured = terminal_profile(row.term, false);
     const TerminalProfile plain = terminal_profile(row.term, true);
     EXPECT_FALSE(plain.capabilities.colours);
-    EXPECT_EQ(start_bytes(plain).find("\x1b]12;"), std::string::npos);
-    EXPECT_EQ(restore_bytes(plain, std::nullopt).find("\x1b]112"), std::string::npos);
+    EXPECT_EQ(start_bytes(plain, true).find("\x1b]12;"), std::string::npos);
+    EXPECT_EQ(restore_bytes(plain, std::nullopt, "rgb:0/0/0").find("\x1b]12"), std::string::npos);
     EXPECT_EQ(plain.keypad_transmit, coloured.keypad_transmit);
     EXPECT_EQ(plain.capabilities.underline_cursor, coloured.capabilities.underline_cursor);
     EXPECT_EQ(plain.capabilities.erase_fills_background, coloured.capabilities.erase_fills_background);

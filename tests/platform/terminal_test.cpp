@@ -26,12 +26,12 @@ using testing::Pty;
 constexpr std::string_view query = "\x1bP$q q\x1b\\";
 constexpr std::string_view colour_query = "\x1b]12;?\x1b\\";
 
-// xterm-256color's keypad transmit and cursor colour at start (asked for
-// before it is set, the shape after); at the end the screen state, the
-// cursor shape, keypad local and the colour reset or the colour found.
-constexpr std::string_view xterm_start = "\x1b[?1h\x1b=\x1b]12;#aaaaaa\a";
-const std::string xterm_opening =
-    std::string("\x1b[?1h\x1b=") + std::string(colour_query) + "\x1b]12;#aaaaaa\a" + std::string(query);
+// xterm-256color's keypad transmit and the queries for the cursor's colour
+// and shape at start (our colour set only on the answer); at the end the
+// screen state, the cursor shape, keypad local and the colour found.
+constexpr std::string_view xterm_start = "\x1b[?1h\x1b=";
+constexpr std::string_view our_colour = "\x1b]12;#aaaaaa\a";
+const std::string xterm_opening = std::string(xterm_start) + std::string(colour_query) + std::string(query);
 
 std::string xterm_restore_with(std::string_view shape, std::string_view colour) {
   return std::string(
@@ -41,7 +41,7 @@ std::string xterm_restore_with(std::string_view shape, std::string_view colour) 
          std::string(shape) + "\x1b[?1l\x1b>" + std::string(colour);
 }
 
-std::string xterm_restore_with(std::string_view shape) { return xterm_restore_with(shape, "\x1b]112\a"); }
+std::string xterm_restore_with(std::string_view shape) { return xterm_restore_with(shape, ""); }
 
 // The answers still awaited, as the terminal tells the key decoder to
 // expect them.
@@ -71,7 +71,7 @@ TEST(PosixTerminal, RawModeThenTheExactAttributesBack) {
     EXPECT_TRUE(testing::same_attributes(attributes_of(pty.slave), before));
   }  // the destructor must not give anything back a second time
   EXPECT_EQ(pty.output_so_far(), xterm_opening + xterm_restore_with("\x1b[2 q"))
-      << "with no answer to the queries the shape is reset with terminfo Se, the colour with Cr";
+      << "with no answer to the queries the shape is reset with terminfo Se, the colour never set";
 }
 
 // What the bytes are for each type is the profile's table
@@ -82,7 +82,7 @@ TEST(PosixTerminal, SendsTheProfilesStartAndRestoreBytes) {
   struct Row {
     const char* term;
     bool queried;
-    bool colour_queried;  // Cs or Cr in the entry, or the xterm, rxvt or VTE family
+    bool colour_queried;  // wherever our colour can be set: Cs, or the xterm, rxvt, VTE or tmux family
   };
   const Row rows[] = {
       {"xterm-256color", true, true},
@@ -111,15 +111,16 @@ TEST(PosixTerminal, SendsTheProfilesStartAndRestoreBytes) {
   }
 }
 
-TEST(PosixTerminal, AnswersWaitingInTheInputSetTheShapeAndColourGivenBack) {
+// Answers found only at the end: the shape they give is given back; our
+// colour was never set, so the colour needs nothing.
+TEST(PosixTerminal, AnswersWaitingInTheInputAtTheEndSetTheShapeGivenBack) {
   Pty pty;
   PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
   const std::string answers = "\x1b]12;rgb:FFFF/0000/8080\x1b\\\x1bP1$r4 q\x1b\\";
   pty.type(answers);
   ASSERT_TRUE(pty.wait_typed_count(static_cast<int>(answers.size())));
   terminal.restore();  // the keyboard never read them: the restore takes them
-  EXPECT_EQ(pty.output_so_far(),
-            xterm_opening + xterm_restore_with("\x1b[4 q", "\x1b]12;rgb:ffff/0000/8080\a"));
+  EXPECT_EQ(pty.output_so_far(), xterm_opening + xterm_restore_with("\x1b[4 q"));
 }
 
 // A shape reply taken while keys are read goes at once into the record that
@@ -137,36 +138,50 @@ TEST(PosixTerminal, AShapeReplyReachesTheHandlersRestoreRecord) {
     terminal.take_reply(TerminalReply::shape(row.reported));
     EXPECT_FALSE(awaits_shape(terminal)) << row.reported;
     terminal_restore::give_back_from_handler(false);
-    EXPECT_EQ(pty.read_until_ends_with("\x1b]112\a"), xterm_restore_with(row.given_back)) << row.reported;
+    EXPECT_EQ(pty.read_until_ends_with("\x1b>"), xterm_restore_with(row.given_back)) << row.reported;
     terminal_restore::take_back_from_handler();
     terminal.restore();
   }
 }
 
-// urxvt has no colour reset: the colour it answered is what gives it back.
-TEST(PosixTerminal, TheColourFoundIsGivenBackWhereThereIsNoReset) {
-  Pty pty;
-  PosixTerminal terminal({pty.slave, pty.slave, "rxvt-unicode-256color", "UTF-8"});
-  ASSERT_TRUE(awaits_colour(terminal));
-  terminal.take_reply(TerminalReply::colour("rgb:00/ff/00"));
-  EXPECT_FALSE(awaits_colour(terminal));
-  terminal_restore::give_back_from_handler(false);
-  const std::string handed = pty.read_until_ends_with("\x1b]12;rgb:00/ff/00\a");
-  EXPECT_TRUE(handed.ends_with("\x1b>\x1b]12;rgb:00/ff/00\a")) << handed;
-  terminal_restore::take_back_from_handler();
-  terminal.restore();
-  EXPECT_TRUE(pty.output_so_far().ends_with("\x1b>\x1b]12;rgb:00/ff/00\a"));
+// Our cursor colour is set when the terminal's answer comes, and that
+// answer is what gives it back, also where the terminal has no reset
+// (urxvt): at the end, while stopped, and set again when taken back. A
+// terminal that never answers (urxvt 9.30) gets no colour at all.
+TEST(PosixTerminal, TheColourIsSetOnTheAnswerWhichGivesItBack) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answering" : "silent");
+    Pty pty;
+    PosixTerminal terminal({pty.slave, pty.slave, "rxvt-unicode-256color", "UTF-8"});
+    ASSERT_TRUE(awaits_colour(terminal));
+    const std::string opening = std::string("\x1b=") + std::string(colour_query);
+    ASSERT_EQ(pty.read_until_ends_with(opening), opening) << "asked, not set";
+    const std::string found = answers ? "\x1b]12;rgb:00/ff/00\a" : "";
+    if (answers) {
+      terminal.take_reply(TerminalReply::colour("rgb:00/ff/00"));
+      EXPECT_FALSE(awaits_colour(terminal));
+      EXPECT_EQ(pty.read_until_ends_with(our_colour), our_colour) << "set at once";
+    }
+    terminal_restore::give_back_from_handler(false);
+    const std::string handed = pty.read_until_ends_with("\x1b>" + found);
+    EXPECT_TRUE(handed.ends_with("\x1b[?25h\x1b>" + found)) << ::testing::PrintToString(handed);
+    terminal_restore::take_back_from_handler();
+    const std::string taken = "\x1b=" + (answers ? std::string(our_colour) : "");
+    EXPECT_EQ(pty.read_until_ends_with(taken), taken);
+    terminal.restore();
+    EXPECT_TRUE(pty.output_so_far().ends_with("\x1b[?25h\x1b>" + found));
+  }
 }
 
 // What the stop and continue handlers send: the terminal given back
-// (keypad local, cursor colour reset) and taken again (keypad transmit and
-// the cursor colour once more; the query is not repeated).
-TEST(PosixTerminal, HandlersGiveBackAndTakeAgainTheKeypadAndCursorColour) {
+// (keypad local; the colour, never set without an answer, is left alone)
+// and taken again (keypad transmit; the queries are not repeated).
+TEST(PosixTerminal, HandlersGiveBackAndTakeAgainTheKeypad) {
   Pty pty;
   PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
   ASSERT_EQ(pty.read_until_ends_with(query), xterm_opening);
   terminal_restore::give_back_from_handler(false);
-  EXPECT_EQ(pty.read_until_ends_with("\x1b]112\a"), xterm_restore_with("\x1b[2 q"));
+  EXPECT_EQ(pty.read_until_ends_with("\x1b>"), xterm_restore_with("\x1b[2 q"));
   terminal_restore::take_back_from_handler();
   EXPECT_EQ(pty.read_until_ends_with(xterm_start), xterm_start);
   terminal.restore();

@@ -1,7 +1,8 @@
 // The pty session: openpty, the child on the slave as its controlling
 // terminal, and a pump thread that reads the master into libvterm under one
 // lock. The emulator's answers to queries (the cursor-style query, as xterm
-// answers it) go back to the program as terminal input.
+// answers it, and where the options give one, the cursor colour's) go back
+// to the program as terminal input.
 #include "support/pty_session.hpp"
 
 #include <fcntl.h>
@@ -76,6 +77,23 @@ struct VTermCallbacks {
     s->bell_times_.push_back(s->arrivals_.back().second);
     return 1;
   }
+  // The OSC sequences libvterm leaves alone: the cursor colour's.
+  static int osc(const char* command, size_t length, void* user) {
+    auto* s = static_cast<PtySession*>(user);
+    const std::string_view text(command, length);
+    if (text == "12;?") {
+      if (s->cursor_colour_answer_.empty()) return 0;
+      const std::string reply = "\x1b]12;" + s->cursor_colour_answer_ + "\x1b\\";
+      answer(reply.data(), reply.size(), user);
+    } else if (text.starts_with("12;")) {
+      s->cursor_colour_ = text.substr(3);
+    } else if (text == "112") {
+      s->cursor_colour_.clear();
+    } else {
+      return 0;
+    }
+    return 1;
+  }
   static void answer(const char* bytes, size_t length, void* user) {
     const int master = static_cast<PtySession*>(user)->master_;
     while (length > 0) {
@@ -96,6 +114,12 @@ const VTermScreenCallbacks kScreenCallbacks = [] {
   return cb;
 }();
 
+const VTermParserCallbacks kFallbacks = [] {
+  VTermParserCallbacks cb{};
+  cb.osc = VTermCallbacks::osc;
+  return cb;
+}();
+
 int colour_index(const VTermColor& c, bool foreground) {
   if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return -1;
   if (!VTERM_COLOR_IS_INDEXED(&c)) return -2;
@@ -106,7 +130,8 @@ void set_cloexec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 }  // namespace
 
-PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), cols_(options.cols) {
+PtySession::PtySession(const PtyOptions& options)
+    : rows_(options.rows), cols_(options.cols), cursor_colour_answer_(options.cursor_colour_answer) {
   reserve_standard_descriptors();
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows_);
@@ -127,6 +152,7 @@ PtySession::PtySession(const PtyOptions& options) : rows_(options.rows), cols_(o
   vterm_output_set_callback(vterm_, VTermCallbacks::answer, this);
   screen_ = vterm_obtain_screen(vterm_);
   vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_set_unrecognised_fallbacks(screen_, &kFallbacks, this);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
   initial_shape_ = shape_;
@@ -417,6 +443,13 @@ bool PtySession::cursor_blink() const {
   std::lock_guard lock(mutex_);
   return blink_;
 }
+
+std::string PtySession::cursor_colour() const {
+  std::lock_guard lock(mutex_);
+  return cursor_colour_;
+}
+
+pid_t PtySession::foreground_group() const { return tcgetpgrp(master_); }
 
 bool PtySession::alternate_screen() const {
   std::lock_guard lock(mutex_);

@@ -34,6 +34,9 @@ struct PtyOptions {
   // Standard output to a pipe instead of the terminal (as `prog > file`);
   // standard input and error stay on the terminal.
   bool stdout_to_pipe = false;
+  // The answer to the cursor-colour query (OSC 12 ; ?), an "rgb:..." text;
+  // empty: none, as libvterm itself gives none.
+  std::string cursor_colour_answer;
 };
 
 // libvterm's cursor shapes (DECSCUSR 1-2 block, 3-4 underline, 5-6 bar).
@@ -72,6 +75,8 @@ class PtySession {
   PtySession& operator=(const PtySession&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The terminal's foreground process group (a job a shell started).
+  pid_t foreground_group() const;
   int rows() const { return rows_; }
   int cols() const { return cols_; }
 
@@ -113,6 +118,9 @@ class PtySession {
   bool cursor_visible() const;
   CursorShape cursor_shape() const;
   bool cursor_blink() const;
+  // The cursor colour last set (OSC 12); empty: the terminal's own, never
+  // set or reset since (OSC 112).
+  std::string cursor_colour() const;
   CursorShape initial_cursor_shape() const { return initial_shape_; }
   bool initial_cursor_blink() const { return initial_blink_; }
   bool alternate_screen() const;
@@ -171,6 +179,8 @@ class PtySession {
   CursorShape shape_ = CursorShape::block;
   bool blink_ = true;
   bool altscreen_ = false;
+  std::string cursor_colour_answer_;
+  std::string cursor_colour_;
   // Each read's end offset in raw_ and the instant it returned.
   std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> arrivals_;
   std::vector<std::chrono::steady_clock::time_point> bell_times_;
