@@ -20,7 +20,20 @@ using application_texts::kAnswerLines;
 constexpr std::size_t kLines = kAnswerLines.size();
 constexpr std::size_t kShownBytes = 60;
 
-bool ends_line(char byte) { return byte == '\r' || byte == '\n' || byte == kEndOfText; }
+// An answer may hold any other byte, 1A too: the program writes what was
+// typed unchanged. Only the 1A bytes that run to the file's end are padding.
+bool ends_line(char byte) { return byte == '\r' || byte == '\n'; }
+
+// Where the run of 1A bytes that ends bytes[from, to) begins (`to` when
+// there is none).
+std::size_t padding_start(std::string_view bytes, std::size_t from, std::size_t to) {
+  while (to > from && bytes[to - 1] == kEndOfText) --to;
+  return to;
+}
+
+bool all_padding(std::string_view bytes) {
+  return bytes.find_first_not_of(kEndOfText) == std::string_view::npos;
+}
 
 // What line k of a record begins with: "label"," for a labelled line, the
 // whole "literal" for the literal, nothing for an empty line.
@@ -99,8 +112,9 @@ std::string shown(std::string_view content) {
 
 }  // namespace
 
-// A damaged record as read_record finds it: what is wrong, and where
-// reading goes on unless the next application turns out to begin inside it.
+// A damaged record as read_record finds it: what is wrong, and where the
+// skipping of its bytes goes on unless the next application turns out to
+// begin inside it.
 struct ApplicationReader::Failure {
   std::size_t start;                          // the record's first byte
   std::array<std::size_t, kLines + 1> lines;  // the starts of the lines read, up to `line`
@@ -108,7 +122,6 @@ struct ApplicationReader::Failure {
   std::size_t seen_end;                       // the last place the next application may begin
   std::string what;
   std::size_t resume;
-  Mode mode;
 };
 
 void ApplicationReader::feed(std::string_view bytes) {
@@ -154,16 +167,14 @@ ApplicationReader::Outcome ApplicationReader::skip(std::size_t& pos, bool at_end
 
 ApplicationReader::Outcome ApplicationReader::read_record(std::size_t& pos, bool at_end) {
   const std::string_view bytes(pending_);
-  Failure failure{
-      .start = pos, .lines = {}, .line = 0, .seen_end = 0, .what = {}, .resume = 0, .mode = Mode::skipping};
+  Failure failure{.start = pos, .lines = {}, .line = 0, .seen_end = 0, .what = {}, .resume = 0};
   std::array<std::string_view, application_texts::field_count> answers;
   std::size_t p = pos;
-  auto failed = [&](std::size_t k, std::size_t seen_end, std::string what, std::size_t resume, Mode mode) {
+  auto failed = [&](std::size_t k, std::size_t seen_end, std::string what, std::size_t resume) {
     failure.line = k;
     failure.seen_end = seen_end;
     failure.what = std::move(what);
     failure.resume = resume;
-    failure.mode = mode;
     return fail(pos, failure);
   };
 
@@ -172,10 +183,6 @@ ApplicationReader::Outcome ApplicationReader::read_record(std::size_t& pos, bool
     failure.lines[k] = line;
     auto at = [&] { return " (at offset " + std::to_string(base_ + line) + ")"; };
     if (line == bytes.size() && !at_end) return Outcome::need_more;
-    if (line == bytes.size() || bytes[line] == kEndOfText)
-      return failed(k, line,
-                    "the file ends after line " + std::to_string(k) + " of " + std::to_string(kLines), line,
-                    Mode::record_start);
 
     const std::size_t scan_end = std::min(bytes.size(), line + ApplicationReader::kLongestLine + 1);
     const char* found = std::find_if(bytes.data() + line, bytes.data() + scan_end, ends_line);
@@ -183,14 +190,26 @@ ApplicationReader::Outcome ApplicationReader::read_record(std::size_t& pos, bool
     const bool terminated = terminator < scan_end;
     const bool overlong = !terminated && scan_end - line > ApplicationReader::kLongestLine;
     if (!terminated && !overlong && !at_end) return Outcome::need_more;
-    if (overlong)
-      return failed(k, scan_end,
-                    line_name(k) + at() + " is longer than " +
-                        std::to_string(ApplicationReader::kLongestLine) + " bytes",
-                    scan_end, Mode::skipping);
-    if (!terminated)
-      return failed(k, terminator, "the file ends inside " + line_name(k) + at(), terminator,
-                    Mode::record_start);
+    if (!terminated) {
+      // No line end: the file ends, padding or not, or the line is too long.
+      // A line of 1A bytes longer than any line can be is padding too, so
+      // the bytes held stay bounded, wherever the padding ends.
+      const std::size_t padding = padding_start(bytes, line, scan_end);
+      if (overlong && padding == scan_end)
+        return failed(k, scan_end,
+                      line_name(k) + at() + " is longer than " +
+                          std::to_string(ApplicationReader::kLongestLine) + " bytes",
+                      scan_end);
+      std::string what;
+      if (padding == line)
+        what = std::string(overlong ? "the application" : "the file") + " ends after line " +
+               std::to_string(k) + " of " + std::to_string(kLines);
+      else if (padding < scan_end)
+        what = line_name(k) + at() + " is cut off by the end-of-file byte 1A";
+      else
+        what = "the file ends inside " + line_name(k) + at();
+      return failed(k, padding, std::move(what), padding);
+    }
 
     const std::string_view content = bytes.substr(line, terminator - line);
     std::size_t next = terminator + 1;
@@ -204,35 +223,29 @@ ApplicationReader::Outcome ApplicationReader::read_record(std::size_t& pos, bool
         // The next application may begin right after the CR (a line torn
         // there): its opening must be in view to tell.
         if (!at_end && bytes.size() < next + openings()[0].size()) return Outcome::need_more;
-        return failed(k, next, line_name(k) + at() + " ends in CR without LF", next, Mode::skipping);
-      case '\n':
-        return failed(k, terminator, line_name(k) + at() + " ends in LF without CR", next, Mode::skipping);
-      default:
-        return failed(k, terminator, line_name(k) + at() + " is cut off by the end-of-file byte 1A",
-                      terminator, Mode::record_start);
+        return failed(k, next, line_name(k) + at() + " ends in CR without LF", next);
+      default: return failed(k, terminator, line_name(k) + at() + " ends in LF without CR", next);
     }
 
     std::string_view answer;
     switch (fit(k, content, answer)) {
       case Fit::fits: break;
       case Fit::unclosed:
-        return failed(k, terminator, line_name(k) + at() + ": the answer has no closing double quote", next,
-                      Mode::skipping);
+        return failed(k, terminator, line_name(k) + at() + ": the answer has no closing double quote", next);
       case Fit::other:
         if (k + 1 < kLines && fits(k + 1, content))
           return failed(k, terminator,
                         line_name(k) + " is missing: expected " + described(k) + " at offset " +
                             std::to_string(base_ + line),
-                        next, Mode::skipping);
+                        next);
         return failed(k, terminator,
-                      line_name(k) + at() + ": expected " + described(k) + ", found " + shown(content), next,
-                      Mode::skipping);
+                      line_name(k) + at() + ": expected " + described(k) + ", found " + shown(content), next);
     }
     if (const auto marker = joined_marker(k); marker && answer.find(*marker) != std::string_view::npos) {
       const std::string whose = k + 1 < kLines ? line_name(k + 1) : "the next application's first line";
       return failed(k, terminator,
-                    line_name(k) + at() + " holds " + whose + " too: the line end between them is lost", next,
-                    Mode::skipping);
+                    line_name(k) + at() + " holds " + whose + " too: the line end between them is lost",
+                    next);
     }
     if (kAnswerLines[k].kind == AnswerLine::Kind::labelled)
       answers[static_cast<std::size_t>(kAnswerLines[k].field)] = answer;
@@ -258,12 +271,14 @@ ApplicationReader::Outcome ApplicationReader::fail(std::size_t& pos, const Failu
   if (next > failure.seen_end) next = std::string_view::npos;
   std::string what = failure.what;
   pos = failure.resume;
-  mode_ = failure.mode;
+  mode_ = Mode::skipping;
   if (next != std::string_view::npos) {
     std::size_t j = 0;
     while (j < failure.line && failure.lines[j + 1] <= next) ++j;
     const std::string begins = "the next one begins at offset " + std::to_string(base_ + next);
-    if (next == failure.lines[j]) {
+    // Padding between the two: the next one was added at the append
+    // position of a file that ended in a torn application and 1A bytes.
+    if (all_padding(std::string_view(pending_).substr(failure.lines[j], next - failure.lines[j]))) {
       what = "the application ends after line " + std::to_string(j) + " of " + std::to_string(kLines) + "; " +
              begins;
     } else {

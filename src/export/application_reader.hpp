@@ -3,8 +3,10 @@
 // damaged application is reported with its offset and skipped, and reading
 // goes on where the next application begins (its first line's opening
 // bytes, found even in the middle of a line, where an application was added
-// after a torn one). Pure: the bytes come from the caller, the results go
-// to a sink.
+// after a torn one). An answer may hold any byte but CR and LF, 1A too;
+// 1A bytes are padding only where an application would begin or up to the
+// file's end. Pure: the bytes come from the caller, the results go to a
+// sink.
 #pragma once
 
 #include <array>

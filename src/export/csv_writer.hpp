@@ -4,12 +4,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "export/application_reader.hpp"
 
 namespace tvg {
 
 void append_csv_header(std::string& out);
-void append_csv_row(const ReadApplication& application, std::string& out);
+// `source`: the name of the file the application was read from.
+void append_csv_row(const ReadApplication& application, std::string_view source, std::string& out);
 
 }  // namespace tvg

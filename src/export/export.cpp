@@ -29,10 +29,11 @@ void ExportWriter::append_header(std::string& out) const {
   if (format_ == ExportFormat::csv) append_csv_header(out);
 }
 
-void ExportWriter::append_record(const ReadApplication& application, std::string& out) {
+void ExportWriter::append_record(const ReadApplication& application, std::string_view source,
+                                 std::string& out) {
   switch (format_) {
-    case ExportFormat::csv: append_csv_row(application, out); break;
-    case ExportFormat::json: json_.append(application, out); break;
+    case ExportFormat::csv: append_csv_row(application, source, out); break;
+    case ExportFormat::json: json_.append(application, source, out); break;
   }
 }
 

@@ -22,8 +22,9 @@ class ExportWriter {
 
   // What comes before the first application (CSV: the row of field names).
   void append_header(std::string& out) const;
-  // One application: a CSV row, or one JSON object on a line of its own.
-  void append_record(const ReadApplication& application, std::string& out);
+  // One application, read from the file named `source`: a CSV row, or one
+  // JSON object on a line of its own.
+  void append_record(const ReadApplication& application, std::string_view source, std::string& out);
 
  private:
   ExportFormat format_;

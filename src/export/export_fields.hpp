@@ -1,5 +1,6 @@
 // The names under which an application's nineteen answers are exported, one
-// per field of the application record, in question order. The question and
+// per field of the application record, in question order, and the two that
+// follow them. The question and
 // the answer-file label of each field are the questionnaire's own table
 // (app/application_texts.hpp); the answer-file line is its place in the
 // 23-line layout there.
@@ -38,6 +39,11 @@ inline constexpr std::array<ExportField, application_texts::field_count> kExport
     {"law_enforcement_relation", application_texts::law_enforcement_relation},
     {"would_turn_in", application_texts::would_turn_in},
 }};
+
+// After the answers, where each application was read: the file's name as
+// given ("-" for standard input) and the byte offset where it begins.
+inline constexpr std::string_view kSourceField = "source";
+inline constexpr std::string_view kOffsetField = "offset";
 
 // The table lists the fields in record order, so that a column's index is its
 // field; the writers rely on it.

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "export/application_reader.hpp"
 
@@ -16,7 +17,8 @@ class JsonLinesWriter {
   JsonLinesWriter(const JsonLinesWriter&) = delete;
   JsonLinesWriter& operator=(const JsonLinesWriter&) = delete;
 
-  void append(const ReadApplication& application, std::string& out);
+  // `source`: the name of the file the application was read from.
+  void append(const ReadApplication& application, std::string_view source, std::string& out);
 
  private:
   struct Object;

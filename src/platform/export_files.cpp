@@ -55,38 +55,51 @@ class Reports {
  public:
   Reports(int fd, Output& output) : fd_(fd), output_(output) {}
 
-  // Output so far goes first, so that where both reach one terminal the
-  // report follows the applications before it.
+  // What is wrong with a file or an application. Output so far goes first,
+  // so that where both reach one terminal the report follows the
+  // applications before it. Once a write has failed the export is over and
+  // only that failure is reported: what was found in the bytes read before
+  // it, or was never read whole because of it, is left unsaid.
   void say(std::string_view name, std::string_view what) {
     output_.flush();
+    if (!output_.failed()) write_line(name, what);
+  }
+  // The failed write, once the export is over.
+  void say_write_error() { write_line("write error", describe_errno(output_.error())); }
+
+ private:
+  void write_line(std::string_view name, std::string_view what) const {
     std::string line = "tvg: ";
     line.append(name).append(": ").append(what).append("\n");
     (void)write_all(fd_, line);
   }
 
- private:
   int fd_;
   Output& output_;
 };
 
+// One file's applications to the writer, its damage to the reports.
 class ExportSink : public ApplicationSink {
  public:
-  ExportSink(ExportWriter& writer, Output& output, Reports& reports, std::string_view name)
-      : writer_(writer), output_(output), reports_(reports), name_(name) {}
+  // `source`: the name as given, for the records; `shown`: as reported.
+  ExportSink(ExportWriter& writer, Output& output, Reports& reports, std::string_view source,
+             std::string_view shown)
+      : writer_(writer), output_(output), reports_(reports), source_(source), shown_(shown) {}
 
   void application(const ReadApplication& application) override {
-    writer_.append_record(application, output_.bytes());
+    writer_.append_record(application, source_, output_.bytes());
     output_.flush_if_full();
   }
   void damage(const ReadDamage& damage) override {
-    reports_.say(name_, "offset " + std::to_string(damage.offset) + ": " + damage.what);
+    reports_.say(shown_, "offset " + std::to_string(damage.offset) + ": " + damage.what);
   }
 
  private:
   ExportWriter& writer_;
   Output& output_;
   Reports& reports_;
-  std::string_view name_;
+  std::string_view source_;
+  std::string_view shown_;
 };
 
 // What of a regular file is read: its bytes up to `stable_end` from the
@@ -157,7 +170,7 @@ int read_regular(int fd, ApplicationReader& reader, std::vector<char>& buffer, c
     // the bytes copied from beyond the cut no longer follow on.
     if (static_cast<std::size_t>(got) < want) return 0;
   }
-  reader.feed(extent.tail);
+  if (!output.failed()) reader.feed(extent.tail);
   return 0;
 }
 
@@ -172,18 +185,38 @@ int read_stream(int fd, ApplicationReader& reader, std::vector<char>& buffer, co
   return 0;
 }
 
+// What every file's export shares: the writer, the output with its header
+// (written once, before the first file read), the reports and the buffer.
+struct ExportRun {
+  ExportWriter writer;
+  Output output;
+  Reports reports;
+  std::vector<char> buffer;
+  bool header_written = false;
+
+  ExportRun(ExportFormat format, int out_fd, int err_fd)
+      : writer(format), output(out_fd), reports(err_fd, output), buffer(kReadSize) {}
+  ExportRun(const ExportRun&) = delete;
+  ExportRun& operator=(const ExportRun&) = delete;
+
+  void write_header_once() {
+    if (header_written) return;
+    writer.append_header(output.bytes());
+    header_written = true;
+  }
+};
+
 // Exports one file; returns whether it was read whole with every
 // application in it whole.
-bool export_one(ExportWriter& writer, const std::string& name, Output& output, Reports& reports,
-                std::vector<char>& buffer) {
+bool export_one(ExportRun& run, const std::string& name) {
   const bool standard_input = name == "-";
   const std::string_view shown = standard_input ? std::string_view("standard input") : std::string_view(name);
   const int fd = standard_input ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    reports.say(shown, describe_errno(errno));
+    run.reports.say(shown, describe_errno(errno));
     return false;
   }
-  ExportSink sink(writer, output, reports, shown);
+  ExportSink sink(run.writer, run.output, run.reports, name, shown);
   ApplicationReader reader(sink);
   int error = 0;
   struct stat status {};
@@ -191,37 +224,33 @@ bool export_one(ExportWriter& writer, const std::string& name, Output& output, R
     error = errno;
   } else if (S_ISDIR(status.st_mode)) {
     error = EISDIR;
-  } else if (S_ISREG(status.st_mode)) {
-    error = read_regular(fd, reader, buffer, output);
   } else {
-    error = read_stream(fd, reader, buffer, output);
+    run.write_header_once();
+    error = S_ISREG(status.st_mode) ? read_regular(fd, reader, run.buffer, run.output)
+                                    : read_stream(fd, reader, run.buffer, run.output);
   }
   if (!standard_input) ::close(fd);
   if (error != 0) {
     // What was read of a record is not reported as torn: the read failed.
-    reports.say(shown, describe_errno(error));
+    run.reports.say(shown, describe_errno(error));
     return false;
   }
-  if (!output.failed()) reader.finish();
+  if (!run.output.failed()) reader.finish();
   return reader.all_whole();
 }
 
 }  // namespace
 
 int export_files(ExportFormat format, const std::vector<std::string>& names, int out_fd, int err_fd) {
-  Output output(out_fd);
-  Reports reports(err_fd, output);
-  std::vector<char> buffer(kReadSize);
-  ExportWriter writer(format);
+  ExportRun run(format, out_fd, err_fd);
   bool whole = true;
-  writer.append_header(output.bytes());
   for (const std::string& name : names) {
-    if (output.failed()) break;
-    whole = export_one(writer, name, output, reports, buffer) && whole;
+    if (run.output.failed()) break;
+    whole = export_one(run, name) && whole;
   }
-  output.flush();
-  if (output.failed()) {
-    reports.say("write error", describe_errno(output.error()));
+  run.output.flush();
+  if (run.output.failed()) {
+    run.reports.say_write_error();
     return 1;
   }
   return whole ? 0 : 1;

@@ -10,12 +10,15 @@
 namespace tvg {
 
 // Exports the files named, in order ("-" is standard input): one CSV header
-// row for all of them, then every whole application. A damaged application
+// row for all of them, written once the first file is open for reading (none
+// when no file could be read), then every whole application with the name
+// of its file as given and its offset. A damaged application
 // is reported on `err_fd` as "tvg: FILE: offset N: what is wrong" and left
 // out; a file that cannot be opened or read as "tvg: FILE: <reason>". A file
 // is read as it was when no application was being added to it: its end is
-// found under a shared flock. Returns 0 when every file was read and every
-// application was whole, else 1.
+// found under a shared flock. A failed write ends the export and is the one
+// thing reported from then on, as "tvg: write error: <reason>". Returns 0
+// when every file was read and every application was whole, else 1.
 int export_files(ExportFormat format, const std::vector<std::string>& names, int out_fd, int err_fd);
 
 }  // namespace tvg

@@ -17,15 +17,9 @@
 namespace tvg {
 namespace {
 
-bool same_name(std::string_view codeset, std::string_view name) {
-  // Letters compared in ASCII, whatever the locale makes of them.
-  return std::equal(codeset.begin(), codeset.end(), name.begin(), name.end(),
-                    [](char a, char b) { return upper_case(a) == upper_case(b); });
-}
-
 bool any_name(std::string_view codeset, std::initializer_list<std::string_view> names) {
   return std::any_of(names.begin(), names.end(),
-                     [codeset](std::string_view name) { return same_name(codeset, name); });
+                     [codeset](std::string_view name) { return same_ignoring_case(codeset, name); });
 }
 
 // One iconv conversion descriptor for the scope.

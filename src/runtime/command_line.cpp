@@ -1,11 +1,14 @@
-// The command line: one table of options and one of --sound's values, read
-// by a getopt_long-style scan and written out as the --help text.
+// The command line: one table of options, one of --sound's values and one of
+// --export's formats, read by a getopt_long-style scan and written out as
+// the --help text.
 #include "runtime/command_line.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <span>
+
+#include "base/upper_case.hpp"
 
 #ifndef TVG_VERSION
 #error "TVG_VERSION is set by the build from the project's version"
@@ -33,12 +36,24 @@ constexpr Option kOptions[] = {
     {0, "sound", "OUTPUT", Effect::sound, "where the tune is heard (default auto):"},
     {0, "idle-timeout", "MINUTES", Effect::idle_timeout, "end the run when no key comes for MINUTES"},
     {'c', "", "COMMAND", Effect::login_command, "ignored, for a login shell of tvg"},
-    {0, "export", "[FORMAT]", Effect::export_files, "write the applications of FILE... (TVG.APP) as data"},
+    {0, "export", "[FORMAT]", Effect::export_files, "write the applications of FILE... (TVG.APP) in FORMAT:"},
 };
 
 bool value_optional(const Option& option) { return option.value_name.starts_with('['); }
 
-constexpr std::string_view kDefaultExportFormat = kExportFormatNames[0];
+// What --export=FORMAT accepts, the default first; the export itself maps
+// each name to its writer.
+struct ExportFormatValue {
+  std::string_view name;
+  std::string_view description;
+};
+
+constexpr ExportFormatValue kExportFormats[] = {
+    {"csv", "RFC 4180, a header row first; the default"},
+    {"json", "JSON Lines, an object a line"},
+};
+
+constexpr std::string_view kDefaultExportFormat = kExportFormats[0].name;
 
 // An idle limit longer than a year is surely a slip of the keyboard.
 constexpr double kMaxIdleMinutes = 60.0 * 24 * 366;
@@ -57,6 +72,12 @@ constexpr SoundValue kSoundValues[] = {
     {"speaker", SoundChoice::Output::speaker, "speaker", "the PC speaker, else none"},
     {"none", SoundChoice::Output::none, "none", "silence that keeps the tune's time"},
 };
+
+std::optional<std::string_view> export_format_from(std::string_view value) {
+  for (const ExportFormatValue& row : kExportFormats)
+    if (same_ignoring_case(value, row.name)) return row.name;  // in any case
+  return std::nullopt;
+}
 
 std::string in_quotes(std::string_view text) {
   std::string shown(1, '\'');
@@ -96,14 +117,20 @@ std::optional<std::chrono::milliseconds> idle_limit_from(std::string_view value)
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(minutes * 60'000)));
 }
 
-std::string sound_values_list() {
+// "a, b or c": a value's choices, as a wrong one's report lists them.
+template <typename Row, std::size_t N>
+std::string choices(const Row (&rows)[N], std::string_view Row::*shown) {
   std::string list;
-  const std::span<const SoundValue> values(kSoundValues);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) list += i + 1 == values.size() ? " or " : ", ";
-    list += values[i].shown;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) list += i + 1 == N ? " or " : ", ";
+    list += rows[i].*shown;
   }
   return list;
+}
+
+std::string invalid_argument(std::string_view value, const Option& option, std::string_view accepted) {
+  return "invalid argument " + in_quotes(value) + " for '--" + std::string(option.long_name) + "' (" +
+         std::string(accepted) + ")";
 }
 
 // The scan's state: what has been chosen so far, and the verdict once one
@@ -134,27 +161,23 @@ struct Scan {
         if (auto choice = sound_from(value)) {
           result.sound = std::move(*choice);
         } else {
-          fail("invalid argument " + in_quotes(value) + " for '--" + std::string(option.long_name) + "' (" +
-               sound_values_list() + ")");
+          fail(invalid_argument(value, option, choices(kSoundValues, &SoundValue::shown)));
         }
         break;
       case Effect::idle_timeout:
         if (auto limit = idle_limit_from(value)) {
           result.idle_limit = *limit;
         } else {
-          fail("invalid argument " + in_quotes(value) + " for '--" + std::string(option.long_name) +
-               "' (minutes: a number such as 10 or 2.5; 0 for no limit)");
+          fail(invalid_argument(value, option, "minutes: a number such as 10 or 2.5; 0 for no limit"));
         }
         break;
       case Effect::login_command: break;  // what a login shell is asked to run; tvg runs itself
       case Effect::export_files:
         result.action = CommandLine::Action::export_files;
-        if (std::find(std::begin(kExportFormatNames), std::end(kExportFormatNames), value) !=
-            std::end(kExportFormatNames)) {
-          result.export_format = std::string(value);
+        if (auto format = export_format_from(value)) {
+          result.export_format = std::string(*format);
         } else {
-          fail("invalid argument " + in_quotes(value) + " for '--" + std::string(option.long_name) +
-               "' (csv or json)");
+          fail(invalid_argument(value, option, choices(kExportFormats, &ExportFormatValue::name)));
         }
         break;
     }
@@ -281,9 +304,15 @@ std::string help_text() {
     else if (!option.value_name.empty())
       left.append(option.long_name.empty() ? "" : "=").append(option.value_name);
     add_row(2, left, kDescriptionColumn, option.description);
-    if (option.effect != Effect::sound) continue;
-    for (const SoundValue& value : kSoundValues)
-      add_row(kDescriptionColumn + 2, value.shown, kDescriptionColumn + 13, value.description);
+    constexpr std::size_t kValueColumn = kDescriptionColumn + 2;
+    constexpr std::size_t kValueDescriptionColumn = kValueColumn + 11;
+    if (option.effect == Effect::sound) {
+      for (const SoundValue& value : kSoundValues)
+        add_row(kValueColumn, value.shown, kValueDescriptionColumn, value.description);
+    } else if (option.effect == Effect::export_files) {
+      for (const ExportFormatValue& format : kExportFormats)
+        add_row(kValueColumn, format.name, kValueDescriptionColumn, format.description);
+    }
   }
   text +=
       "\nExit status: 0 at the normal end and after a break, the run-time error's\n"

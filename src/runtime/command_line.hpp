@@ -16,7 +16,7 @@ struct CommandLine {
   enum class Action { run, export_files, show_help, show_version, usage_error };
   Action action = Action::run;
   SoundChoice sound;
-  std::string export_format = "csv";        // --export=FORMAT: one of kExportFormatNames
+  std::string export_format = "csv";        // --export=FORMAT: "csv" or "json", in these letters
   std::vector<std::string> export_files;    // the operands of --export; TVG.APP when none
   std::chrono::milliseconds idle_limit{0};  // --idle-timeout; 0: no limit
   std::string problem;                      // for a usage error: what was wrong
@@ -29,7 +29,7 @@ struct CommandLine {
 // they stand; a later option does not count. Of -q and --sound the last wins,
 // as of several --idle-timeout. "-c COMMAND", what sshd and login give a
 // login shell, is accepted and its command dropped. Operands are taken only
-// with --export, whose FORMAT comes only after "=".
+// with --export, whose FORMAT comes only after "=" and is named in any case.
 CommandLine parse_command_line(const std::vector<std::string_view>& arguments);
 
 // What the program prints and its exit status when it does not run:
@@ -43,8 +43,5 @@ struct CommandLineReply {
 CommandLineReply reply_to(const CommandLine& command);
 
 inline constexpr int kUsageErrorStatus = 2;
-
-// What --export=FORMAT accepts; the export itself maps each name to its writer.
-inline constexpr std::string_view kExportFormatNames[] = {"csv", "json"};
 
 }  // namespace tvg

@@ -60,6 +60,9 @@ TEST_F(CommandLine, HelpAndVersionGoToStandardOutputAndStartNothing) {
     const bool help = arguments.back().starts_with("--he") || arguments.back() == "-h";
     if (help) {
       EXPECT_TRUE(result.out.starts_with("Usage: tvg [OPTION]...\n")) << result.out;
+      for (const char* format : {" csv ", " json "})
+        EXPECT_NE(result.out.find(format), std::string::npos) << "no format" << format << "in\n"
+                                                              << result.out;
     } else {
       EXPECT_TRUE(result.out.starts_with(version_line)) << result.out;
     }
@@ -79,6 +82,7 @@ TEST_F(CommandLine, WrongCommandLineSaysWhatAndExitsTwo) {
       {{"--sound"}, "tvg: option '--sound' requires an argument\n"},
       {{"TVG.APP"}, "tvg: extra operand 'TVG.APP'\n"},
       {{"--export=xml"}, "tvg: invalid argument 'xml' for '--export' (csv or json)\n"},
+      {{"--export=XML", "TVG.APP"}, "tvg: invalid argument 'XML' for '--export' (csv or json)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("tvg" + joined(c.arguments));
@@ -112,14 +116,24 @@ TEST_F(CommandLine, ExportWritesTheApplicationsAsDataAndReportsWhatIsDamaged) {
   EXPECT_EQ(read_file(dir_ / "TVG.APP"), file);
 
   write_file(dir_ / "one.app", whole);
-  const StreamResult csv = run_with({"--export", "one.app"});
-  EXPECT_EQ(csv.status, ExitStatus::code(0));
-  EXPECT_EQ(csv.err, "");
-  EXPECT_TRUE(csv.out.starts_with("handle,real_name,")) << csv.out;
-  EXPECT_NE(csv.out.find("\r\nZed,J\xc3\xb6rg,N,"), std::string::npos) << csv.out;
+  for (const char* format : {"--export", "--export=CSV"}) {
+    SCOPED_TRACE(format);
+    const StreamResult csv = run_with({format, "one.app"});
+    EXPECT_EQ(csv.status, ExitStatus::code(0));
+    EXPECT_EQ(csv.err, "");
+    EXPECT_TRUE(csv.out.starts_with("handle,real_name,")) << csv.out;
+    EXPECT_TRUE(csv.out.ends_with("\r\nZed,J\xc3\xb6rg,N,N,N,N,N,N,N,N,N,N,N,N,N,N,N,N,N,one.app,0\r\n"))
+        << csv.out;
+  }
+  const StreamResult json_in_capitals = run_with({"--export=JSON", "one.app"});
+  EXPECT_EQ(json_in_capitals.status, ExitStatus::code(0));
+  EXPECT_TRUE(json_in_capitals.out.ends_with(",\"source\":\"one.app\",\"offset\":0}\n"))
+      << json_in_capitals.out;
 
+  // No file read, no header.
   const StreamResult missing = run_with({"--export", "none.app"});
   EXPECT_EQ(missing.status, ExitStatus::code(1));
+  EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "tvg: none.app: No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "none.app"));
 }

@@ -35,11 +35,11 @@ TEST(ApplicationReader, ReadsEachApplicationWithItsOffset) {
 }
 
 TEST(ApplicationReader, AnswersAreTheBytesBetweenTheQuotesDecodedAsTheScreenShowsThem) {
-  // Every byte but the line ends and 1A, which no answer can hold; double
-  // quotes and commas among them, unescaped, as the program writes them.
+  // Every byte but the line ends, 1A among them; double quotes and commas
+  // too, unescaped, as the program writes them.
   std::string every_byte;
   for (int b = 0; b < 256; ++b)
-    if (b != 0x0D && b != 0x0A && b != 0x1A) every_byte += static_cast<char>(b);
+    if (b != 0x0D && b != 0x0A) every_byte += static_cast<char>(b);
   std::vector<std::string> answers = tagged_answers("Q");
   answers[0] = every_byte;
   answers[1] = "\"";
@@ -52,6 +52,62 @@ TEST(ApplicationReader, AnswersAreTheBytesBetweenTheQuotesDecodedAsTheScreenShow
   std::vector<std::string> expected;
   for (const auto& answer : answers) expected.push_back(cp437_to_utf8(answer));
   EXPECT_EQ(read.applications[0].answers, expected);
+}
+
+// An answer may hold the end-of-file byte: the program writes what was typed
+// unchanged, and a file edited by hand or written elsewhere can hold one.
+// Only the 1A bytes after the last whole application, up to the file's end,
+// are padding.
+TEST(ApplicationReader, AnEndOfFileByteInsideAnAnswerIsPartOfIt) {
+  const std::string a = tagged_record("A");
+  const std::string run(200, '\x1a');  // more than the 128 bytes the append position is looked for in
+  const struct {
+    std::size_t field;
+    std::string answer;
+  } cases[] = {
+      {0,
+       "a\x1a"
+       "b"},
+      {0, "\x1a"},
+      {1,
+       "\x1a"
+       "at the start"},
+      {2, "at the end\x1a"},
+      {5, "\x1a\",\"\x1a"},
+      {18, run},
+      {18, "last\x1a"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> answers = tagged_answers("B");
+    answers[c.field] = c.answer;
+    const std::string b = answer_file_record(answers);
+    std::vector<std::string> expected = tagged_answers("B");
+    expected[c.field] = cp437_to_utf8(c.answer);
+    for (const std::string& padding : {std::string(), std::string(3, '\x1a'), run}) {
+      SCOPED_TRACE("answer " + std::to_string(c.field + 1) + " of " + std::to_string(c.answer.size()) +
+                   " bytes, padded with " + std::to_string(padding.size()));
+      const Recorded read = read_in_every_piece_size(a + b + padding + a);
+      EXPECT_EQ(
+          read.applications,
+          (std::vector<Recorded::Application>{
+              tagged_at("A", 0), {a.size(), expected}, tagged_at("A", a.size() + b.size() + padding.size())}))
+          << read;
+      EXPECT_TRUE(read.damages.empty()) << read;
+      const Recorded last = read_in_every_piece_size(a + b + padding);
+      EXPECT_EQ(last.applications,
+                (std::vector<Recorded::Application>{tagged_at("A", 0), {a.size(), expected}}))
+          << last;
+      EXPECT_TRUE(last.damages.empty()) << last;
+    }
+  }
+  // The glyph of 1A, as the screen shows it.
+  std::vector<std::string> answers = tagged_answers("B");
+  answers[0] =
+      "a\x1a"
+      "b";
+  const Recorded read = read_answer_file(answer_file_record(answers));
+  ASSERT_EQ(read.applications.size(), 1U) << read;
+  EXPECT_EQ(read.applications[0].answers[0], "a\u2192b");
 }
 
 TEST(ApplicationReader, AFileOfNothingOrOfPaddingHoldsNoApplication) {
@@ -173,10 +229,49 @@ const DamageCase kDamageCases[] = {
      [](auto line, auto) {
        return "line 2 (at offset " + offset(line(2)) + "): the answer has no closing double quote";
      }},
-    {"cut off by padding",
+    // The next application added at the append position of a file that
+    // ends in a torn one and padding.
+    {"torn inside a line, then padding",
      [](const std::string& b) { return b.substr(0, line_starts(b)[6] + 4) + std::string(5, '\x1a'); },
      [](auto line, auto) {
-       return "line 7 (at offset " + offset(line(7)) + ") is cut off by the end-of-file byte 1A";
+       return "line 7 (at offset " + offset(line(7)) + ") is cut off: the next one begins at offset " +
+              offset(line(7) + 9);
+     }},
+    {"torn after a whole line, then padding",
+     [](const std::string& b) { return b.substr(0, line_starts(b)[5]) + std::string(72, '\x1a'); },
+     [](auto line, auto) {
+       return "the application ends after line 5 of 23; the next one begins at offset " +
+              offset(line(6) + 72);
+     }},
+    // A 1A in a damaged application is one of its bytes: the damage is
+    // reported once.
+    {"a line that is not an application's, holding 1A",
+     [](const std::string&) { return std::string("hello\x1aworld\r\n"); },
+     [](auto, auto at) {
+       return "line 1 (at offset " + offset(at) + "): expected \"Handle - \", found hello\u2192world";
+     }},
+    {"1A in an answer without its closing quote",
+     [](const std::string& b) {
+       return replaced(b, "\"B2\"\r\n",
+                       "\"B\x1a"
+                       "2\r\n");
+     },
+     [](auto line, auto) {
+       return "line 2 (at offset " + offset(line(2)) + "): the answer has no closing double quote";
+     }},
+    {"a label edited, 1A in a later answer",
+     [](const std::string& b) {
+       return replaced(replaced(b, "Years on scene - ", "Years in scene - "), "\"B8\"", "\"\x1a\x1a\"");
+     },
+     [](auto line, auto) {
+       return "line 5 (at offset " + offset(line(5)) +
+              "): expected \"Years on scene - \", found \"Years in scene - \",\"B5\"";
+     }},
+    {"1A at the start of a line", [](const std::string& b) { return replaced(b, "\"Other", "\x1a\"Other"); },
+     [](auto line, auto) {
+       return "line 3 (at offset " + offset(line(3)) +
+              "): expected \"Other Aliases - \", found \u2192\"Other "
+              "Aliases - \",\"B3\"";
      }},
     {"a line that is not an application's", [](const std::string&) { return std::string("hello\r\n"); },
      [](auto, auto at) {
@@ -214,6 +309,12 @@ TEST(ApplicationReader, AnApplicationTornAtTheEndOfTheFileIsReported) {
       {b.substr(0, line8) + std::string(9, '\x1a'), "the file ends after line 7 of 23"},
       {b.substr(0, line8 + 4) + "\x1a",
        "line 8 (at offset " + at8 + ") is cut off by the end-of-file byte 1A"},
+      {b.substr(0, line8 + 4) + "\x1a\x1a"
+                                "B\x1a",
+       "line 8 (at offset " + at8 + ") is cut off by the end-of-file byte 1A"},
+      {b.substr(0, line8 - 2) + std::string(3, '\x1a'), "line 7 (at offset " +
+                                                            offset(a.size() + line_starts(b)[6]) +
+                                                            ") is cut off by the end-of-file byte 1A"},
   };
   for (const auto& [torn, what] : cases) {
     SCOPED_TRACE(what);
@@ -238,6 +339,38 @@ TEST(ApplicationReader, ALineLongerThanAnyAnswerCouldMakeIsDamage) {
       (std::vector<Recorded::Damage>{{a.size(), "line 2 (at offset " + offset(a.size() + line_starts(b)[1]) +
                                                     ") is longer than 65536 bytes"}}))
       << read;
+}
+
+// Padding longer than any line after a torn application: the bytes held
+// stay bounded, and the torn one is reported once, whatever follows.
+TEST(ApplicationReader, PaddingLongerThanALineAfterATornApplicationIsReportedOnce) {
+  const std::string a = tagged_record("A");
+  const std::string b = tagged_record("B");
+  const std::string c = tagged_record("C");
+  const std::size_t line8 = line_starts(b)[7];
+  const std::string padding(ApplicationReader::kLongestLine + 100, '\x1a');
+  const std::string cut =
+      "line 8 (at offset " + offset(a.size() + line8) + ") is cut off by the end-of-file byte 1A";
+  const struct {
+    std::string torn;
+    std::string after;
+    std::string what;
+  } cases[] = {
+      {b.substr(0, line8 + 4), "", cut},
+      {b.substr(0, line8 + 4), c, cut},
+      {b.substr(0, line8 + 4), "junk\r\n" + c, cut},
+      {b.substr(0, line8), "", "the application ends after line 7 of 23"},
+      {b.substr(0, line8), c, "the application ends after line 7 of 23"},
+  };
+  for (const auto& [torn, after, what] : cases) {
+    SCOPED_TRACE(what + (after.empty() ? "" : ", then " + std::to_string(after.size()) + " bytes"));
+    const Recorded read = read_in_every_piece_size(a + torn + padding + after, {0, 4096, 100000});
+    std::vector<Recorded::Application> expected{tagged_at("A", 0)};
+    if (!after.empty())
+      expected.push_back(tagged_at("C", a.size() + torn.size() + padding.size() + after.size() - c.size()));
+    EXPECT_EQ(read.applications, expected) << read;
+    EXPECT_EQ(read.damages, (std::vector<Recorded::Damage>{{a.size(), what}})) << read;
+  }
 }
 
 }  // namespace

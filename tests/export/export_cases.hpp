@@ -50,11 +50,14 @@ inline std::ostream& operator<<(std::ostream& out, const Recorded::Damage& damag
   return out << "damage at " << damage.offset << ": " << damage.what;
 }
 
+inline std::ostream& operator<<(std::ostream& out, const Recorded::Application& application) {
+  out << "application at " << application.offset << ":";
+  for (const auto& answer : application.answers) out << " [" << answer << "]";
+  return out;
+}
+
 inline std::ostream& operator<<(std::ostream& out, const Recorded& recorded) {
-  for (const auto& a : recorded.applications) {
-    out << "\n  application at " << a.offset << ":";
-    for (const auto& answer : a.answers) out << " [" << answer << "]";
-  }
+  for (const auto& a : recorded.applications) out << "\n  " << a;
   for (const auto& d : recorded.damages) out << "\n  " << d;
   return out;
 }

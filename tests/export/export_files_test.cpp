@@ -1,9 +1,11 @@
 // Whole exports of real files: applications that the built program made,
-// round-tripped field by field through CSV and JSON Lines; damaged, missing
-// and unreadable files among whole ones; standard input; a failed write;
+// round-tripped field by field through CSV and JSON Lines with their file
+// and offset; damaged, missing and unreadable files among whole ones; an
+// answer holding 1A; standard input; a failed write;
 // and the shared lock, against a burst that holds the file and against an
 // output that nobody reads.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -64,7 +66,44 @@ std::vector<std::string> csv_row(const std::vector<std::string>& cp437_answers) 
 std::vector<std::string> field_names() {
   std::vector<std::string> names;
   for (const auto& field : kExportFields) names.emplace_back(field.name);
+  names.emplace_back(kSourceField);
+  names.emplace_back(kOffsetField);
   return names;
+}
+
+// A CSV row: the answers, then the file's name and the offset.
+std::vector<std::string> placed(std::vector<std::string> answers, const std::string& source,
+                                std::size_t offset) {
+  answers.push_back(source);
+  answers.push_back(std::to_string(offset));
+  return answers;
+}
+
+// JSON Lines: each object's keys, and its values as text (the offset as the
+// digits of its number).
+struct JsonLines {
+  std::vector<std::vector<std::string>> keys;
+  std::vector<std::vector<std::string>> values;
+};
+
+JsonLines parse_json_lines(const std::string& text) {
+  JsonLines lines;
+  std::size_t from = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+    const auto object = nlohmann::ordered_json::parse(text.substr(from, end - from));
+    std::vector<std::string> keys;
+    std::vector<std::string> values;
+    for (const auto& [key, value] : object.items()) {
+      keys.push_back(key);
+      values.push_back(key == kOffsetField ? std::to_string(value.get<std::uint64_t>())
+                                           : value.get<std::string>());
+    }
+    lines.keys.push_back(keys);
+    lines.values.push_back(values);
+    from = end + 1;
+  }
+  EXPECT_EQ(from, text.size()) << "the last object ends its line";
+  return lines;
 }
 
 // ---- Applications the program made ----------------------------------------
@@ -122,30 +161,20 @@ TEST_F(ExportOfTheProgramsFile, EveryFieldOfEachApplicationComesBackInBothFormat
   ASSERT_TRUE(same_bytes(answer_file_record(stored) + answer_file_record(empty),
                          read_file(answer_file()).value_or("<no file>")));
 
-  const Exported csv = run_export(ExportFormat::csv, {answer_file().string()});
+  const std::string name = answer_file().string();
+  const std::size_t second = answer_file_record(stored).size();
+  const std::vector rows = {placed(csv_row(stored), name, 0), placed(csv_row(empty), name, second)};
+  const Exported csv = run_export(ExportFormat::csv, {name});
   EXPECT_EQ(csv.status, 0);
   EXPECT_EQ(csv.err, "");
-  EXPECT_EQ(parse_csv(csv.out), (std::vector{field_names(), csv_row(stored), csv_row(empty)}));
+  EXPECT_EQ(parse_csv(csv.out), (std::vector{field_names(), rows[0], rows[1]}));
 
-  const Exported json = run_export(ExportFormat::json, {answer_file().string()});
+  const Exported json = run_export(ExportFormat::json, {name});
   EXPECT_EQ(json.status, 0);
   EXPECT_EQ(json.err, "");
-  std::vector<std::vector<std::string>> objects;
-  std::size_t from = 0;
-  for (std::size_t end = json.out.find('\n'); end != std::string::npos; end = json.out.find('\n', from)) {
-    const auto object = nlohmann::ordered_json::parse(json.out.substr(from, end - from));
-    std::vector<std::string> keys;
-    std::vector<std::string> values;
-    for (const auto& [key, value] : object.items()) {
-      keys.push_back(key);
-      values.push_back(value.get<std::string>());
-    }
-    EXPECT_EQ(keys, field_names());
-    objects.push_back(values);
-    from = end + 1;
-  }
-  EXPECT_EQ(from, json.out.size()) << "the last object ends its line";
-  EXPECT_EQ(objects, (std::vector{csv_row(stored), csv_row(empty)}));
+  const JsonLines objects = parse_json_lines(json.out);
+  EXPECT_EQ(objects.keys, (std::vector{field_names(), field_names()}));
+  EXPECT_EQ(objects.values, rows);
 }
 
 // ---- Damage, missing files, standard input, a failed write ----------------
@@ -159,6 +188,7 @@ TEST(ExportFiles, ReportsEachDamagedApplicationAndUnreadableFileAndExportsTheRes
   b.replace(b.find("Years on"), 8, "Years in");
   write_file(dir / "ONE.APP", a + b + c);
   write_file(dir / "TWO.APP", tagged_record("D") + std::string(40, '\x1a'));
+  write_file(dir / "EMPTY.APP", "");
   std::filesystem::create_directory(dir / "DIR");
   const std::string one = (dir / "ONE.APP").string();
   const std::string two = (dir / "TWO.APP").string();
@@ -175,18 +205,54 @@ TEST(ExportFiles, ReportsEachDamagedApplicationAndUnreadableFileAndExportsTheRes
                          ": No such file or directory\n"
                          "tvg: " +
                          directory + ": Is a directory\n");
-  EXPECT_EQ(parse_csv(all.out),
-            (std::vector{field_names(), tagged_answers("A"), tagged_answers("C"), tagged_answers("D")}))
+  EXPECT_EQ(parse_csv(all.out), (std::vector{field_names(), placed(tagged_answers("A"), one, 0),
+                                             placed(tagged_answers("C"), one, a.size() + b.size()),
+                                             placed(tagged_answers("D"), two, 0)}))
       << "one header for all files";
 
   const Exported whole = run_export(ExportFormat::json, {two, two});
   EXPECT_EQ(whole.status, 0);
   EXPECT_EQ(whole.err, "");
-  EXPECT_EQ(std::count(whole.out.begin(), whole.out.end(), '\n'), 2);
+  EXPECT_EQ(parse_json_lines(whole.out).values,
+            (std::vector{placed(tagged_answers("D"), two, 0), placed(tagged_answers("D"), two, 0)}));
 
-  const Exported only_missing = run_export(ExportFormat::csv, {missing});
-  EXPECT_EQ(only_missing.status, 1);
-  EXPECT_EQ(parse_csv(only_missing.out), std::vector<std::vector<std::string>>{field_names()});
+  // The header comes with the first file read: none when no file could be.
+  const Exported unread = run_export(ExportFormat::csv, {missing, directory});
+  EXPECT_EQ(unread.status, 1);
+  EXPECT_EQ(unread.err,
+            "tvg: " + missing + ": No such file or directory\ntvg: " + directory + ": Is a directory\n");
+  EXPECT_EQ(unread.out, "");
+  const Exported empty = run_export(ExportFormat::csv, {missing, (dir / "EMPTY.APP").string()});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_EQ(parse_csv(empty.out), std::vector<std::vector<std::string>>{field_names()});
+}
+
+// The reproduction as it reached us: an answer holding 1A, in a file padded
+// as a DOS copy pads it, is exported with the glyph of 1A.
+TEST(ExportFiles, AnAnswerHoldingTheEndOfFileByteIsExportedInBothFormats) {
+  TempDir dir;
+  std::vector<std::string> answers = tagged_answers("B");
+  answers[0] =
+      "a\x1a"
+      "b";
+  const std::string a = tagged_record("A");
+  const std::string b = answer_file_record(answers);
+  ASSERT_NE(b.find("\x22\x48\x61\x6E\x64\x6C\x65\x20\x2D\x20\x22\x2C\x22\x61\x1A\x62\x22\x0D\x0A"),
+            std::string::npos);
+  write_file(dir / "TVG.APP", a + b + std::string(100, '\x1a'));
+  const std::string name = (dir / "TVG.APP").string();
+  std::vector<std::string> expected = tagged_answers("B");
+  expected[0] = "a\u2192b";
+  const std::vector rows = {placed(tagged_answers("A"), name, 0), placed(expected, name, a.size())};
+
+  const Exported csv = run_export(ExportFormat::csv, {name});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.err, "");
+  EXPECT_EQ(parse_csv(csv.out), (std::vector{field_names(), rows[0], rows[1]}));
+  const Exported json = run_export(ExportFormat::json, {name});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  EXPECT_EQ(parse_json_lines(json.out).values, rows);
 }
 
 TEST(ExportFiles, TheNameDashIsStandardInputReadToItsEnd) {
@@ -207,19 +273,48 @@ TEST(ExportFiles, TheNameDashIsStandardInputReadToItsEnd) {
   const std::string at = std::to_string(a.size());
   EXPECT_EQ(exported.err, "tvg: standard input: offset " + at + ": line 1 (at offset " + at +
                               "): expected \"Handle - \", found junk\n");
-  EXPECT_EQ(parse_csv(exported.out), (std::vector{field_names(), tagged_answers("A"), tagged_answers("C")}));
+  EXPECT_EQ(parse_csv(exported.out), (std::vector{field_names(), placed(tagged_answers("A"), "-", 0),
+                                                  placed(tagged_answers("C"), "-", a.size() + 6)}));
 }
 
-TEST(ExportFiles, AFailedWriteIsReportedAndEndsTheExportWithStatusOne) {
+// A failed write is the one thing reported: neither the damage read before
+// it nor the record it left unread (cut off at a read's end, then padding).
+TEST(ExportFiles, AFailedWriteIsReportedAloneAndEndsTheExportWithStatusOne) {
   TempDir dir;
-  write_file(dir / "TVG.APP", tagged_record("A"));
-  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-  // cppcheck-suppress resourceLeak ; the assertion returns only when the open failed
-  ASSERT_GE(full, 0);
-  const Exported exported = run_export(ExportFormat::csv, {(dir / "TVG.APP").string()}, full);
-  close(full);
+  const std::string a = tagged_record("A");
+  std::string many;
+  while (many.size() < (std::size_t{1} << 19)) many += a;  // reads of 256 KiB that end inside a record
+  write_file(dir / "SMALL.APP", a);
+  write_file(dir / "PADDED.APP", many + std::string(100, '\x1a'));
+  write_file(dir / "DAMAGED.APP", a + "junk\r\n" + many + std::string(100, '\x1a'));
+  const std::vector<std::string> names = {(dir / "SMALL.APP").string(), (dir / "PADDED.APP").string(),
+                                          (dir / "DAMAGED.APP").string()};
+  for (const std::vector<std::string>& files :
+       {std::vector{names[0]}, std::vector{names[1]}, std::vector{names[2]}, names}) {
+    SCOPED_TRACE(files.back());
+    for (ExportFormat format : {ExportFormat::csv, ExportFormat::json}) {
+      const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      // cppcheck-suppress resourceLeak ; the assertion returns only when the open failed
+      ASSERT_GE(full, 0);
+      const Exported exported = run_export(format, files, full);
+      close(full);
+      EXPECT_EQ(exported.status, 1);
+      EXPECT_EQ(exported.err, "tvg: write error: No space left on device\n");
+    }
+  }
+  // A pipe that nobody reads any more, with SIGPIPE ignored.
+  struct sigaction ignore {};
+  struct sigaction saved {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &saved);
+  int p[2];
+  ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+  close(p[0]);
+  const Exported exported = run_export(ExportFormat::csv, {names[1], names[2]}, p[1]);
+  close(p[1]);
+  sigaction(SIGPIPE, &saved, nullptr);
   EXPECT_EQ(exported.status, 1);
-  EXPECT_EQ(exported.err, "tvg: write error: No space left on device\n");
+  EXPECT_EQ(exported.err, "tvg: write error: Broken pipe\n");
 }
 
 // ---- The shared lock ------------------------------------------------------
@@ -249,7 +344,9 @@ TEST(ExportFiles, WaitsForAnApplicationBeingAddedAndReadsItWhole) {
   exporter.join();
   EXPECT_EQ(exported.status, 0);
   EXPECT_EQ(exported.err, "");
-  EXPECT_EQ(parse_csv(exported.out), (std::vector{field_names(), tagged_answers("A"), tagged_answers("B")}));
+  EXPECT_EQ(parse_csv(exported.out),
+            (std::vector{field_names(), placed(tagged_answers("A"), path.string(), 0),
+                         placed(tagged_answers("B"), path.string(), a.size())}));
 }
 
 TEST(ExportFiles, LetsTheLockGoWhileItsOutputWaitsForAReader) {

@@ -10,8 +10,9 @@
 namespace tvg {
 namespace {
 
-ReadApplication application_with(const std::vector<std::string>& first_answers) {
+ReadApplication application_with(const std::vector<std::string>& first_answers, std::uint64_t offset = 0) {
   ReadApplication application;
+  application.offset = offset;
   for (std::size_t i = 0; i < application.answers.size(); ++i)
     application.answers[i] = i < first_answers.size() ? first_answers[i] : "a" + std::to_string(i + 1);
   return application;
@@ -35,12 +36,16 @@ TEST(ExportFormat, CsvIsAHeaderOfTheFieldNamesAndAQuotedRowPerApplication) {
   EXPECT_EQ(out,
             "handle,real_name,other_aliases,email,years_in_scene,top_boards,hours_online_weekly,runs_board,"
             "distro_site,courier,coder,ansi_artist,graphics,music,supplier,megs_held,willing_to_share,"
-            "law_enforcement_relation,would_turn_in\r\n");
+            "law_enforcement_relation,would_turn_in,source,offset\r\n");
   out.clear();
-  writer.append_record(application_with(kAwkwardAnswers), out);
+  writer.append_record(application_with(kAwkwardAnswers, 18446744073709551615U), "archive/TVG.APP", out);
   EXPECT_EQ(out,
             "plain,\"a, b\",\"say \"\"hi\"\"\",\"\"\"a\"\",\"\"b\"\"\",, blanks ,Ωλ ☺ ▓,back\\slash,"
-            "a9,a10,a11,a12,a13,a14,a15,a16,a17,a18,a19\r\n");
+            "a9,a10,a11,a12,a13,a14,a15,a16,a17,a18,a19,archive/TVG.APP,18446744073709551615\r\n");
+  // The file's name as given, quoted where it needs it.
+  out.clear();
+  writer.append_record(application_with({}, 0), "a, \"b\".APP", out);
+  EXPECT_TRUE(out.ends_with(",a19,\"a, \"\"b\"\".APP\",0\r\n")) << out;
 }
 
 TEST(ExportFormat, JsonIsAnObjectOnALineWithTheFieldNamesInOrder) {
@@ -50,24 +55,39 @@ TEST(ExportFormat, JsonIsAnObjectOnALineWithTheFieldNamesInOrder) {
   EXPECT_EQ(out, "");
   const std::string start =
       R"({"handle":"plain","real_name":"a, b","other_aliases":"say \"hi\"","email":"\"a\",\"b\"",)";
-  // The second application's object holds its own answers only.
-  const ReadApplication applications[] = {application_with(kAwkwardAnswers), application_with({"", "x"})};
-  for (const ReadApplication& application : applications) {
+  // The second application's object holds its own answers and place only.
+  const struct {
+    ReadApplication application;
+    std::string source;
+  } records[] = {{application_with(kAwkwardAnswers, 1234), "TVG.APP"}, {application_with({"", "x"}, 0), "-"}};
+  for (const auto& [application, source] : records) {
     out.clear();
-    writer.append_record(application, out);
+    writer.append_record(application, source, out);
     ASSERT_EQ(out.find('\n'), out.size() - 1) << "one line: " << out;
-    if (&application == &applications[0]) {
+    if (&application == &records[0].application) {
       EXPECT_EQ(out.substr(0, start.size()), start);
+      EXPECT_TRUE(out.ends_with(R"("would_turn_in":"a19","source":"TVG.APP","offset":1234})"
+                                "\n"))
+          << out;
     }
     const auto object = nlohmann::ordered_json::parse(out);
-    ASSERT_EQ(object.size(), kExportFields.size());
+    ASSERT_EQ(object.size(), kExportFields.size() + 2);
     std::size_t i = 0;
     for (const auto& [key, value] : object.items()) {
+      if (i == kExportFields.size()) break;
       EXPECT_EQ(key, kExportFields[i].name);
       EXPECT_EQ(value, application.answers[i]);
       ++i;
     }
+    EXPECT_EQ(object.at("source"), source);
+    EXPECT_EQ(object.at("offset"), application.offset);
+    EXPECT_TRUE(object.at("offset").is_number_unsigned());
   }
+  // A file's name that is not UTF-8 (a name is bytes) has U+FFFD for what
+  // JSON cannot hold.
+  out.clear();
+  writer.append_record(application_with({}), "J\x94rg.APP", out);
+  EXPECT_EQ(nlohmann::ordered_json::parse(out).at("source"), "J\uFFFDrg.APP");
 }
 
 }  // namespace

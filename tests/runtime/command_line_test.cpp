@@ -127,6 +127,10 @@ TEST(CommandLine, ExportTakesAFormatAfterTheEqualsSignAndFilesAsOperands) {
       {{"--export", "json"}, "csv", {"json"}},  // a file, as with any optional value
       {{"--export", "--", "-q"}, "csv", {"-q"}},
       {{"-q", "--export=json", "--export=csv"}, "csv", {"TVG.APP"}},
+      // A format's name in any case, handed on as the table spells it.
+      {{"--export=CSV"}, "csv", {"TVG.APP"}},
+      {{"--export=Json", "x.app"}, "json", {"x.app"}},
+      {{"--export=jSON"}, "json", {"TVG.APP"}},
   };
   for (const ExportCase& c : cases) {
     SCOPED_TRACE("arguments" + joined(c.arguments));
@@ -140,7 +144,12 @@ TEST(CommandLine, ExportTakesAFormatAfterTheEqualsSignAndFilesAsOperands) {
   const CommandLine wrong = parse_command_line({"--export=xml", "TVG.APP"});
   EXPECT_EQ(wrong.action, Action::usage_error);
   EXPECT_EQ(wrong.problem, "invalid argument 'xml' for '--export' (csv or json)");
-  EXPECT_EQ(parse_command_line({"--export="}).problem, "invalid argument '' for '--export' (csv or json)");
+  EXPECT_EQ(reply_to(wrong).status, 2);
+  for (const std::string_view value : {"", "cs", "csvs", "JSONL", "c\xc3\xa9v"}) {
+    const std::string argument = "--export=" + std::string(value);
+    EXPECT_EQ(parse_command_line({argument}).problem,
+              "invalid argument '" + std::string(value) + "' for '--export' (csv or json)");
+  }
 }
 
 struct Refused {
@@ -197,7 +206,7 @@ TEST(CommandLine, RefusesAnIdleLimitThatIsNotAPlainNumberOfMinutes) {
   }
 }
 
-TEST(CommandLine, HelpListsEveryOptionAndSoundValueWithinEightyColumns) {
+TEST(CommandLine, HelpListsEveryOptionSoundValueAndExportFormatWithinEightyColumns) {
   const CommandLineReply reply = reply_to(parse_command_line({"--help"}));
   EXPECT_EQ(reply.status, 0);
   EXPECT_EQ(reply.err, "");
@@ -207,11 +216,14 @@ TEST(CommandLine, HelpListsEveryOptionAndSoundValueWithinEightyColumns) {
                                "--export[=FORMAT] [FILE]...", "124", "Exit status:"}) {
     EXPECT_NE(reply.out.find(expected), std::string::npos) << "no \"" << expected << "\" in\n" << reply.out;
   }
-  // Each value of --sound heads a row of its own below the option.
-  for (const char* value : {"auto", "alsa", "alsa:NAME", "speaker", "none"}) {
+  // Each value of --sound and each format of --export heads a row of its
+  // own below its option.
+  for (const char* value : {"auto", "alsa", "alsa:NAME", "speaker", "none", "csv", "json"}) {
     const std::regex row("(^|\n) {20,}" + std::string(value) + "  +[a-zA-Z\"]");
     EXPECT_TRUE(std::regex_search(reply.out, row)) << "no row for " << value << " in\n" << reply.out;
   }
+  EXPECT_LT(reply.out.find("--export"), reply.out.find("  csv  ")) << "the formats follow their option";
+  EXPECT_LT(reply.out.find("  none  "), reply.out.find("  csv  "));
   std::istringstream lines(reply.out);
   for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80U) << line;
   EXPECT_TRUE(reply.out.ends_with("\n"));
