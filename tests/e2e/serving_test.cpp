@@ -1,16 +1,27 @@
 // Serving applicants over SSH with the shipped sshd set-up: a private sshd on
 // 127.0.0.1 runs packaging/sshd_config.tvg, and ssh clients in ptys apply
 // through it at once, drop their connections, stay idle, and submit a batch
-// without a pty. Skipped, saying why, where no sshd can be started.
+// without a pty; two applicants' accounts share one directory, many clients
+// connect at the same moment, and one opens no session. Skipped, saying why,
+// where no sshd can be started.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <csignal>
 
 #include <algorithm>
+#include <cerrno>
+#include <map>
 #include <thread>
 
 #include "e2e/tvg_e2e.hpp"
 #include "support/file_locks.hpp"
 #include "support/private_sshd.hpp"
+#include "support/stream_session.hpp"
 
 namespace tvg::test {
 namespace {
@@ -44,13 +55,53 @@ std::vector<std::string> answers_of(int n) {
   return ::testing::AssertionSuccess();
 }
 
+// A batch's standard input: the menu's line, the introduction's, the
+// answers (those with a comma quoted) and the closing prompt's, each ended
+// with CR.
+std::string batch_input(const std::vector<std::string>& answers) {
+  std::string input = "2\r\r";
+  for (const auto& a : answers) input += (a.find(',') != std::string::npos ? "\"" + a + "\"" : a) + "\r";
+  return input + "\r";
+}
+
+// What `call` (0, or an errno) gives in a child process running as nobody,
+// with nobody's group and no other: a local user outside the applicants'
+// group.
+template <class Call>
+int as_outsider(Call call) {
+  constexpr uid_t kNobody = 65534;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(errno);
+    _exit(call());
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 class Serving : public TvgTest {
  protected:
   // The shipped set-up with `program` as the forced command's program.
   void serve(const std::string& idle_minutes = "10", const std::string& program = TVG_BINARY) {
+    serve(ServingSetup{dir_.path(), program, idle_minutes, {}});
+  }
+
+  void serve(const ServingSetup& setup) {
     std::string why_not;
-    sshd_ = PrivateSshd::start(ServingSetup{dir_.path(), program, idle_minutes}, why_not);
+    sshd_ = PrivateSshd::start(setup, why_not);
     if (!sshd_) GTEST_SKIP() << "no private sshd: " << why_not;
+  }
+
+  // One application sent by `user` (the tests' own account when empty)
+  // through ssh -T.
+  StreamResult apply_in_batch(const std::vector<std::string>& answers, const std::string& user = "") const {
+    StreamOptions options;
+    options.program = sshd_->client({"-T"}, user);
+    options.input = batch_input(answers);
+    options.deadline = kSshDeadline;
+    return run_stream(options);
   }
 
   std::unique_ptr<PtySession> connect() const { return start(sshd_->client({"-tt"})); }
@@ -164,17 +215,75 @@ TEST_F(Serving, ABatchWithoutAPtyLandsItsRecordWithStatusZero) {
   if (IsSkipped()) return;
   auto answers = answers_of(3);
   answers[5] = "The Tape Shed, (555) 0100";
-  std::string input = "2\r\r";
-  for (const auto& a : answers) input += (a.find(',') != std::string::npos ? "\"" + a + "\"" : a) + "\r";
-  input += "\r";
-  StreamOptions options;
-  options.program = sshd_->client({"-T"});
-  options.input = input;
-  options.deadline = kSshDeadline;
-  const StreamResult result = run_stream(options);
+  const StreamResult result = apply_in_batch(answers);
   EXPECT_EQ(result.status, ExitStatus::code(0)) << result.err;
   EXPECT_TRUE(same_bytes(answer_file_record(answers), answer_file_bytes()));
   EXPECT_NE(result.out.find(utf8_to_cp437(kCompleteRow)), std::string::npos);
+}
+
+// Two accounts of the applicants' group, set up as the README says, apply one
+// after the other into one directory: the first one's run makes TVG.APP 660
+// with the directory's group, so that no local user outside the group can
+// read the applicants' names and addresses, and the second one's run adds its
+// application to that file.
+TEST_F(Serving, TwoAccountsOfTheGroupShareAFileThatNoOneElseCanRead) {
+  const auto directory = dir_ / "applications";
+  std::string why_not;
+  const auto accounts = ApplicantAccounts::make(2, directory, why_not);
+  if (!accounts) GTEST_SKIP() << why_not;
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);  // the accounts pass through to their directory
+  if (as_outsider([] { return access(TVG_BINARY, X_OK) == 0 ? 0 : errno; }) != 0)
+    GTEST_SKIP() << "other accounts cannot run " << TVG_BINARY;
+  serve(ServingSetup{directory, TVG_BINARY, "10", accounts->names()});
+  if (IsSkipped()) return;
+  const auto file = directory / "TVG.APP";
+
+  const StreamResult first = apply_in_batch(answers_of(1), accounts->names()[0]);
+  ASSERT_EQ(first.status, ExitStatus::code(0)) << first.err;
+  struct stat made {};
+  ASSERT_EQ(stat(file.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0660U);
+  EXPECT_EQ(made.st_gid, accounts->gid());
+  EXPECT_EQ(as_outsider([&] { return ::open(file.c_str(), O_RDONLY | O_CLOEXEC) >= 0 ? 0 : errno; }), EACCES)
+      << "a user outside the group reads " << file;
+
+  const StreamResult second = apply_in_batch(answers_of(2), accounts->names()[1]);
+  EXPECT_EQ(second.status, ExitStatus::code(0)) << second.err;
+  EXPECT_TRUE(same_bytes(answer_file_record(answers_of(1)) + answer_file_record(answers_of(2)),
+                         read_file(file).value_or("")));
+}
+
+// Applicants who connect at the same moment all get in: Debian's default
+// MaxStartups, 10:30:100, refuses some of the connections that are still
+// logging in once more than 10 are. Each run ends at the menu, its input
+// ended, with 62.
+TEST_F(Serving, SixtyFourApplicantsConnectingAtOnceAllGetIn) {
+  serve();
+  if (IsSkipped()) return;
+  std::vector<std::unique_ptr<StreamSession>> clients;
+  for (int n = 0; n < 64; ++n) clients.push_back(std::make_unique<StreamSession>(sshd_->client({"-T"})));
+  for (auto& c : clients) c->close_input();
+  std::map<std::string, int> ends;
+  for (auto& c : clients) {
+    std::ostringstream status;
+    status << c->wait_for_exit(kSshDeadline);
+    ++ends[status.str()];
+  }
+  std::ostringstream expected;
+  expected << ExitStatus::code(62);
+  EXPECT_EQ(ends, (std::map<std::string, int>{{expected.str(), 64}}));
+  EXPECT_TRUE(no_program_left());
+}
+
+// A connection that opens no session (ssh -N) runs no program and is closed
+// after the set-up's UnusedConnectionTimeout instead of being held for ever.
+TEST_F(Serving, AConnectionThatOpensNoSessionIsClosed) {
+  serve();
+  if (IsSkipped()) return;
+  StreamSession held(sshd_->client({"-N"}));
+  EXPECT_EQ(held.wait_for_exit(Duration{60000}), ExitStatus::code(255));
+  EXPECT_NE(sshd_->log().find("terminating inactive connection"), std::string::npos) << sshd_->log();
+  EXPECT_TRUE(programs_left().empty());
 }
 
 // ssh -tt with piped answers: they reach the remote pty before the program

@@ -1,10 +1,12 @@
 // The private sshd: keys made with ssh-keygen, a free port found by binding
 // port 0, the server started in the foreground (-D) and waited for until its
-// log says it listens; /proc read for the served programs.
+// log says it listens; the applicants' accounts made and removed with the
+// shadow tools; /proc read for the served programs.
 #include "support/private_sshd.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "support/stream_run.hpp"
@@ -74,12 +77,95 @@ std::string first_line(const std::optional<std::string>& text) {
   return text->substr(0, text->find('\n'));
 }
 
+// The applicants' accounts and groups are named after the test process that
+// made them, so that tests running at once keep apart, and those of a test
+// that was killed before it could remove them are known for left over.
+constexpr std::string_view kAccountPrefix = "tvge2e";
+
+// Names in the account database file (/etc/passwd, /etc/group) that a test
+// process no longer running made.
+std::vector<std::string> left_over_names(const char* database) {
+  std::vector<std::string> names;
+  std::istringstream lines(read_file(database).value_or(""));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string name = line.substr(0, line.find(':'));
+    if (!name.starts_with(kAccountPrefix)) continue;
+    const std::string digits = name.substr(kAccountPrefix.size(), name.find('-') - kAccountPrefix.size());
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (kill(static_cast<pid_t>(std::stol(digits)), 0) != 0 && errno == ESRCH) names.push_back(name);
+  }
+  return names;
+}
+
 }  // namespace
+
+std::unique_ptr<ApplicantAccounts> ApplicantAccounts::make(int count, const std::filesystem::path& directory,
+                                                           std::string& why_not) {
+  if (geteuid() != 0) {
+    why_not = "the applicants' accounts are made with useradd, which needs root";
+    return nullptr;
+  }
+  if (access("/usr/sbin/useradd", X_OK) != 0) {
+    why_not = "no /usr/sbin/useradd to make the applicants' accounts";
+    return nullptr;
+  }
+  for (const std::string& name : left_over_names("/etc/passwd")) run_quietly({"userdel", name});
+  for (const std::string& name : left_over_names("/etc/group")) run_quietly({"groupdel", name});
+
+  std::unique_ptr<ApplicantAccounts> accounts(new ApplicantAccounts);
+  accounts->group_ = std::string(kAccountPrefix) + std::to_string(getpid());
+  if (!run_quietly({"groupadd", "--system", accounts->group_})) {
+    why_not = "groupadd " + accounts->group_ + " failed";
+    accounts->group_.clear();
+    return nullptr;
+  }
+  for (int n = 1; n <= count; ++n) {
+    const std::string name = accounts->group_ + "-" + std::to_string(n);
+    if (!run_quietly({"useradd", "--system", "--shell", "/bin/sh", "--home-dir",
+                      directory.parent_path().string(), "--no-create-home", name})) {
+      why_not = "useradd " + name + " failed";
+      return nullptr;
+    }
+    accounts->names_.push_back(name);
+    if (!run_quietly({"usermod", "-p", "*", name}) ||
+        !run_quietly({"usermod", "-aG", accounts->group_, name})) {
+      why_not = "usermod " + name + " failed";
+      return nullptr;
+    }
+  }
+  if (!run_quietly({"install", "-d", "-o", accounts->names_.front(), "-g", accounts->group_, "-m", "2770",
+                    directory.string()})) {
+    why_not = "install -d " + directory.string() + " failed";
+    return nullptr;
+  }
+  group entry{};
+  group* found = nullptr;
+  std::vector<char> strings(16384);
+  if (getgrnam_r(accounts->group_.c_str(), &entry, strings.data(), strings.size(), &found) != 0 ||
+      found == nullptr) {
+    why_not = "the group " + accounts->group_ + " has no entry";
+    return nullptr;
+  }
+  accounts->gid_ = found->gr_gid;
+  return accounts;
+}
+
+ApplicantAccounts::~ApplicantAccounts() {
+  // userdel refuses an account that still runs a process: the sshd of a
+  // session just ended may still be finishing.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (const std::string& name : names_)
+    while (!run_quietly({"userdel", name}) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (!group_.empty()) run_quietly({"groupdel", group_});
+}
 
 std::string serving_configuration(const std::string& user, const ServingSetup& setup) {
   const std::optional<std::string> shipped = read_file(TVG_SSHD_CONFIG);
   if (!shipped) throw std::runtime_error("cannot read " + std::string(TVG_SSHD_CONFIG));
-  std::string text = replaced(*shipped, "@USER@", user);
+  std::string users = user;
+  for (const std::string& other : setup.other_users) users += "," + other;
+  std::string text = replaced(*shipped, "@USER@", users);
   text = replaced(text, "@DIRECTORY@", setup.directory.string());
   text = replaced(text, "@TVG@", setup.program);
   return replaced(text, "@IDLE_MINUTES@", setup.idle_minutes);
@@ -124,7 +210,10 @@ std::unique_ptr<PrivateSshd> PrivateSshd::start(const ServingSetup& setup, std::
     }
   }
   write_file(dir / "authorized_keys", read_file(dir / "client_key.pub").value_or(""));
-  chmod((dir / "authorized_keys").c_str(), 0600);
+  // sshd reads the file as the account that logs in, which may be another
+  // one than the tests' own.
+  chmod(dir.path().c_str(), 0711);
+  chmod((dir / "authorized_keys").c_str(), 0644);
 
   for (int attempt = 0; attempt < 5; ++attempt) {
     server->port_ = free_port();
@@ -209,7 +298,7 @@ bool PrivateSshd::logs_in(std::string& why_not) const {
 
 std::string PrivateSshd::log() const { return read_file(dir_ / "sshd.log").value_or(""); }
 
-ProgramLaunch PrivateSshd::client(const std::vector<std::string>& options) const {
+ProgramLaunch PrivateSshd::client(const std::vector<std::string>& options, const std::string& user) const {
   ProgramLaunch launch;
   launch.argv = {"ssh", "-F", "/dev/null"};
   launch.argv.insert(launch.argv.end(), options.begin(), options.end());
@@ -220,7 +309,7 @@ ProgramLaunch PrivateSshd::client(const std::vector<std::string>& options) const
     launch.argv.emplace_back("-o");
     launch.argv.push_back(option);
   }
-  launch.argv.push_back(user_ + "@127.0.0.1");
+  launch.argv.push_back((user.empty() ? user_ : user) + "@127.0.0.1");
   return launch;
 }
 

@@ -3,6 +3,8 @@
 // in a temporary directory. The configuration is a few lines of its own
 // (where to listen, which keys) followed by packaging/sshd_config.tvg as
 // shipped, its placeholders filled in. Killed and reaped when destroyed.
+// Besides the tests' own account it can serve applicants' accounts made for
+// one test by the README's commands.
 #pragma once
 
 #include <sys/types.h>
@@ -19,9 +21,35 @@ namespace tvg::test {
 
 // The placeholders of the shipped configuration.
 struct ServingSetup {
-  std::filesystem::path directory;  // @DIRECTORY@: where the applicants' TVG.APP is
-  std::string program;              // @TVG@: the program, or a command that ends in it
-  std::string idle_minutes = "10";  // @IDLE_MINUTES@
+  std::filesystem::path directory;       // @DIRECTORY@: where the applicants' TVG.APP is
+  std::string program;                   // @TVG@: the program, or a command that ends in it
+  std::string idle_minutes = "10";       // @IDLE_MINUTES@
+  std::vector<std::string> other_users;  // @USER@ lists these after the tests' own account
+};
+
+// A group of applicants and `count` system accounts in it, made as the
+// README says (useradd --system, which locks the account; usermod -p '*',
+// which sshd takes for unlocked with PAM and without; usermod -aG), and
+// `directory` made the applications' directory: the first account's, the
+// group's, 2770. The accounts' home is the directory's parent. Needs root.
+// The accounts and the group are removed when destroyed.
+class ApplicantAccounts {
+ public:
+  static std::unique_ptr<ApplicantAccounts> make(int count, const std::filesystem::path& directory,
+                                                 std::string& why_not);
+  ~ApplicantAccounts();
+  ApplicantAccounts(const ApplicantAccounts&) = delete;
+  ApplicantAccounts& operator=(const ApplicantAccounts&) = delete;
+
+  const std::vector<std::string>& names() const { return names_; }
+  gid_t gid() const { return gid_; }
+
+ private:
+  ApplicantAccounts() = default;
+
+  std::string group_;
+  gid_t gid_ = 0;
+  std::vector<std::string> names_;
 };
 
 class PrivateSshd {
@@ -34,10 +62,11 @@ class PrivateSshd {
   PrivateSshd(const PrivateSshd&) = delete;
   PrivateSshd& operator=(const PrivateSshd&) = delete;
 
-  // An ssh client for the served account with `options` (e.g. "-tt" or
-  // "-T") before the destination: no user configuration, this server's key
-  // the only one known, the client key the only identity, no questions.
-  ProgramLaunch client(const std::vector<std::string>& options) const;
+  // An ssh client for `user` (the tests' own account when empty) with
+  // `options` (e.g. "-tt" or "-T") before the destination: no user
+  // configuration, this server's key the only one known, the client key the
+  // only identity, no questions.
+  ProgramLaunch client(const std::vector<std::string>& options, const std::string& user = "") const;
   int port() const { return port_; }
   std::string log() const;
 
