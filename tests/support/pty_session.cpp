@@ -77,10 +77,9 @@ struct VTermCallbacks {
     s->bell_times_.push_back(s->arrivals_.back().second);
     return 1;
   }
-  // The OSC sequences libvterm leaves alone: the cursor colour's.
-  static int osc(const char* command, size_t length, void* user) {
+  // The OSC sequences libvterm leaves alone, as "12;?": the cursor colour's.
+  static int osc_text(std::string_view text, void* user) {
     auto* s = static_cast<PtySession*>(user);
-    const std::string_view text(command, length);
     if (text == "12;?") {
       if (s->cursor_colour_answer_.empty()) return 0;
       const std::string reply = "\x1b]12;" + s->cursor_colour_answer_ + "\x1b\\";
@@ -94,6 +93,21 @@ struct VTermCallbacks {
     }
     return 1;
   }
+#if VTERM_VERSION_MAJOR == 0 && VTERM_VERSION_MINOR < 2
+  // libvterm 0.1 (Debian 12) passes the sequence's text whole.
+  static int osc(const char* command, size_t length, void* user) {
+    return osc_text(std::string_view(command, length), user);
+  }
+#else
+  // Later ones pass its number apart and its string in fragments.
+  static int osc(int command, VTermStringFragment fragment, void* user) {
+    auto* s = static_cast<PtySession*>(user);
+    if (fragment.initial) s->osc_string_.clear();
+    s->osc_string_.append(fragment.str, fragment.len);
+    if (!fragment.final) return 1;
+    return osc_text(std::to_string(command) + (s->osc_string_.empty() ? "" : ";" + s->osc_string_), user);
+  }
+#endif
   static void answer(const char* bytes, size_t length, void* user) {
     const int master = static_cast<PtySession*>(user)->master_;
     while (length > 0) {
@@ -114,8 +128,14 @@ const VTermScreenCallbacks kScreenCallbacks = [] {
   return cb;
 }();
 
-const VTermParserCallbacks kFallbacks = [] {
-  VTermParserCallbacks cb{};
+#if VTERM_VERSION_MAJOR == 0 && VTERM_VERSION_MINOR < 2
+using VTermFallbacks = VTermParserCallbacks;
+#else
+using VTermFallbacks = VTermStateFallbacks;
+#endif
+
+const VTermFallbacks kFallbacks = [] {
+  VTermFallbacks cb{};
   cb.osc = VTermCallbacks::osc;
   return cb;
 }();

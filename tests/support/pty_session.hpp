@@ -181,6 +181,7 @@ class PtySession {
   bool altscreen_ = false;
   std::string cursor_colour_answer_;
   std::string cursor_colour_;
+  std::string osc_string_;  // an OSC sequence's string as its fragments come
   // Each read's end offset in raw_ and the instant it returned.
   std::vector<std::pair<std::size_t, std::chrono::steady_clock::time_point>> arrivals_;
   std::vector<std::chrono::steady_clock::time_point> bell_times_;
