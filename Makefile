@@ -39,12 +39,15 @@ tsan_programs = $(patsubst %,tvg_%_tests,$(TSAN_SUITES))
 paced_ctest = quick=0; $(1) $(2) --timeout $(3) || quick=$$?; $(1) $(4) --timeout $(5) && exit $$quick
 slow = $(call labels,$(SLOW_SUITES))
 
-.PHONY: all deps configure build run test check asan asan-build tsan tsan-build fuzz fuzzers lint libcxx other-release other-release-build bench deb screenshot clean
+.PHONY: all deps configure build run test check asan asan-build tsan tsan-build fuzz fuzzers lint libcxx other-release other-release-build other-release-prepare bench deb screenshot clean
 
 all: build
 
+# What `deps` installs (scripts/install-deps): everything; `check` is enough
+# for the default build and its tests alone, as the other release's check.
+DEPS ?= test
 deps:
-	@scripts/install-deps test
+	@scripts/install-deps $(DEPS)
 
 # One build directory for both: `make run` configures it with the tests off
 # when it is the first, and builds only the program; the first `make build`
@@ -78,8 +81,8 @@ check: build
 test: deps
 	@rm -rf $(STAGES) && mkdir -p $(STAGES)
 	@$(MAKE) --no-print-directory -k -j 8 --output-sync=target SCHEDULED=1 check tsan asan other-release fuzz libcxx lint; \
-	  status=$$?; scripts/stage-table $(STAGES) build tsan-build asan-build other-release-build libcxx lint \
-	    check tsan asan other-release fuzz; exit $$status
+	  status=$$?; scripts/stage-table $(STAGES) build tsan-build asan-build other-release-prepare other-release-build \
+	    libcxx lint check tsan asan other-release fuzz; exit $$status
 
 # Where `make test` records when each stage started and ended.
 STAGES = $(BUILD)-stages
@@ -94,9 +97,11 @@ LOWEST := nice -n 19
 mark = @date +%s.%N >$(STAGES)/$(1).$(2)
 # The processor's work in this order: the default build, the ThreadSanitizer
 # build, the AddressSanitizer build with the fuzzers, the other release's
-# build, the libc++ build, the linters. The test runs in this order: the
-# default build's, ThreadSanitizer's, AddressSanitizer's, the other
-# release's; the fuzzers beside the last ones, below the linters.
+# build, the libc++ build, the linters; the other release's system is made
+# beside them from the start, as it mostly waits for its downloads. The test
+# runs in this order: the default build's, ThreadSanitizer's,
+# AddressSanitizer's, the other release's; the fuzzers beside the last ones,
+# below the linters.
 tsan-build: | build
 asan-build: | tsan-build
 fuzzers: | asan-build
@@ -162,7 +167,12 @@ libcxx: deps
 # system made by debootstrap and kept in $(BUILD)/other-release
 # (scripts/other-release). Skipped, saying why, where that cannot run.
 OTHER_RELEASE = JOBS=$(JOBS) scripts/other-release $(BUILD)/other-release
-other-release-build: deps
+other-release-prepare: deps
+	$(call mark,other-release-prepare,start)
+	$(BACKGROUND) $(OTHER_RELEASE) prepare
+	$(call mark,other-release-prepare,end)
+
+other-release-build: other-release-prepare
 	$(call mark,other-release-build,start)
 	$(OTHER_RELEASE) build
 	$(call mark,other-release-build,end)

@@ -3,7 +3,7 @@
 # run): a name that a Debian release drops or renames fails here, loudly.
 #
 #   cmake -DSOURCE=<source dir> -P install_deps_check.cmake
-execute_process(COMMAND ${SOURCE}/scripts/install-deps --list run deb test
+execute_process(COMMAND ${SOURCE}/scripts/install-deps --list run deb check test
                 RESULT_VARIABLE result OUTPUT_VARIABLE listed)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "scripts/install-deps --list: ${result}")
