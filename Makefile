@@ -166,7 +166,7 @@ libcxx: deps
 # Debian release, 13 on a Debian 12 host and 12 on a Debian 13 host, in a
 # system made by debootstrap and kept in $(BUILD)/other-release
 # (scripts/other-release). Skipped, saying why, where that cannot run.
-OTHER_RELEASE = JOBS=$(JOBS) scripts/other-release $(BUILD)/other-release
+OTHER_RELEASE = env JOBS=$(JOBS) scripts/other-release $(BUILD)/other-release
 other-release-prepare: deps
 	$(call mark,other-release-prepare,start)
 	$(BACKGROUND) $(OTHER_RELEASE) prepare
