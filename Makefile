@@ -98,7 +98,8 @@ mark = @date +%s.%N >$(STAGES)/$(1).$(2)
 # The processor's work in this order: the default build, the ThreadSanitizer
 # build, the AddressSanitizer build with the fuzzers, the other release's
 # build, the libc++ build, the linters; the other release's system is made
-# beside them from the start, as it mostly waits for its downloads. The test
+# beside them from the start, at nice 19 like the linters, so that it is
+# ready when its build's turn comes: it mostly waits for its downloads. The test
 # runs in this order: the default build's, ThreadSanitizer's,
 # AddressSanitizer's, the other release's; the fuzzers beside the last ones,
 # below the linters.
@@ -169,7 +170,7 @@ libcxx: deps
 OTHER_RELEASE = env JOBS=$(JOBS) scripts/other-release $(BUILD)/other-release
 other-release-prepare: deps
 	$(call mark,other-release-prepare,start)
-	$(BACKGROUND) $(OTHER_RELEASE) prepare
+	$(LOWEST) $(OTHER_RELEASE) prepare
 	$(call mark,other-release-prepare,end)
 
 other-release-build: other-release-prepare
