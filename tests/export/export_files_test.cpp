@@ -106,6 +106,24 @@ JsonLines parse_json_lines(const std::string& text) {
   return lines;
 }
 
+// The file `name` exported whole as `rows` in both formats (each row the
+// answers, source and offset), with status 0 and nothing on standard error.
+void expect_both_formats(const std::string& name, const std::vector<std::vector<std::string>>& rows) {
+  const Exported csv = run_export(ExportFormat::csv, {name});
+  EXPECT_EQ(csv.status, 0);
+  EXPECT_EQ(csv.err, "");
+  std::vector<std::vector<std::string>> table = {field_names()};
+  table.insert(table.end(), rows.begin(), rows.end());
+  EXPECT_EQ(parse_csv(csv.out), table);
+
+  const Exported json = run_export(ExportFormat::json, {name});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  const JsonLines objects = parse_json_lines(json.out);
+  EXPECT_EQ(objects.keys, std::vector(rows.size(), field_names()));
+  EXPECT_EQ(objects.values, rows);
+}
+
 // ---- Applications the program made ----------------------------------------
 
 class ExportOfTheProgramsFile : public TvgTest {
@@ -164,17 +182,7 @@ TEST_F(ExportOfTheProgramsFile, EveryFieldOfEachApplicationComesBackInBothFormat
   const std::string name = answer_file().string();
   const std::size_t second = answer_file_record(stored).size();
   const std::vector rows = {placed(csv_row(stored), name, 0), placed(csv_row(empty), name, second)};
-  const Exported csv = run_export(ExportFormat::csv, {name});
-  EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.err, "");
-  EXPECT_EQ(parse_csv(csv.out), (std::vector{field_names(), rows[0], rows[1]}));
-
-  const Exported json = run_export(ExportFormat::json, {name});
-  EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.err, "");
-  const JsonLines objects = parse_json_lines(json.out);
-  EXPECT_EQ(objects.keys, (std::vector{field_names(), field_names()}));
-  EXPECT_EQ(objects.values, rows);
+  expect_both_formats(name, rows);
 }
 
 // ---- Damage, missing files, standard input, a failed write ----------------
@@ -245,14 +253,7 @@ TEST(ExportFiles, AnAnswerHoldingTheEndOfFileByteIsExportedInBothFormats) {
   expected[0] = "a\u2192b";
   const std::vector rows = {placed(tagged_answers("A"), name, 0), placed(expected, name, a.size())};
 
-  const Exported csv = run_export(ExportFormat::csv, {name});
-  EXPECT_EQ(csv.status, 0);
-  EXPECT_EQ(csv.err, "");
-  EXPECT_EQ(parse_csv(csv.out), (std::vector{field_names(), rows[0], rows[1]}));
-  const Exported json = run_export(ExportFormat::json, {name});
-  EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.err, "");
-  EXPECT_EQ(parse_json_lines(json.out).values, rows);
+  expect_both_formats(name, rows);
 }
 
 TEST(ExportFiles, TheNameDashIsStandardInputReadToItsEnd) {
