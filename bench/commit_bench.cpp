@@ -24,7 +24,7 @@
 
 #include "base/errors.hpp"
 #include "files/channels.hpp"
-#include "platform/posix_file_system.hpp"
+#include "platform/files/posix_file_system.hpp"
 #include "support/forwarding_file_system.hpp"
 #include "support/posix_file_system_probe.hpp"
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/application_texts.hpp"
-#include "platform/export_files.hpp"
+#include "platform/files/export_files.hpp"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/signals.hpp"
-#include "platform/tone_thread.hpp"
-#include "platform/wake_event.hpp"
+#include "platform/host/signals.hpp"
+#include "platform/host/wake_event.hpp"
+#include "platform/sound/tone_thread.hpp"
 #include "tune/clock_pacer.hpp"
 #include "tune/music_interpreter.hpp"
 #include "tune/tick_engine.hpp"

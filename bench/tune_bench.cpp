@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_silent.hpp"
-#include "platform/signals.hpp"
+#include "platform/host/signals.hpp"
+#include "platform/sound/audio_silent.hpp"
 #include "tune/music_interpreter.hpp"
 #include "tune/square_wave.hpp"
 #include "tune/tick_time.hpp"

@@ -1,7 +1,7 @@
 // The host file system as the file channels see it: a few calls on complete
 // paths ("C:\TVG.APP") and on open handles, each failure carried as an errno
 // value, plus the lock and the crash undo that keep a burst of writes whole.
-// The real one is platform/posix_file_system; tests wrap it to fail.
+// The real one is platform/files/posix_file_system; tests wrap it to fail.
 #pragma once
 
 #include <cstddef>

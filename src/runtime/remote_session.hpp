@@ -1,5 +1,5 @@
 // Whether the run serves someone at the far end of a connection, from facts
-// about the session that platform/session_facts reads, and what that means
+// about the session that platform/host/session_facts reads, and what that means
 // for the sound: the host's speaker or sound server is not theirs to hear.
 #pragma once
 

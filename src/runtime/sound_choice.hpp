@@ -1,6 +1,6 @@
 // Where the user asked the tune to be heard (the command line's --sound and
 // --quiet), as the command line and the session decide it;
-// platform/audio_output opens the tone output that it names.
+// platform/sound/audio_output opens the tone output that it names.
 #pragma once
 
 #include <string>

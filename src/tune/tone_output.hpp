@@ -1,6 +1,6 @@
 // A tone output: a thread that runs the tick engine over a note queue and
 // sounds its divisor, or keeps its time in silence. The thread and its loop
-// are the same for every output (platform/tone_thread, tune/tone_loop); what
+// are the same for every output (platform/sound/tone_thread, tune/tone_loop); what
 // differs is the device it hands the playing to.
 #pragma once
 

@@ -23,7 +23,7 @@
 #include "console/line_input.hpp"
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
-#include "platform/posix_file_system.hpp"
+#include "platform/files/posix_file_system.hpp"
 #include "runtime/program.hpp"
 #include "support/forwarding_file_system.hpp"
 #include "support/posix_file_system_probe.hpp"

@@ -22,7 +22,7 @@
 
 #include "export/export_cases.hpp"
 #include "export/export_fields.hpp"
-#include "platform/export_files.hpp"
+#include "platform/files/export_files.hpp"
 #include "support/file_locks.hpp"
 
 namespace tvg::test {

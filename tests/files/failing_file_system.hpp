@@ -10,7 +10,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/worker_thread.hpp"
+#include "platform/host/worker_thread.hpp"
 #include "support/forwarding_file_system.hpp"
 
 namespace tvg::test {

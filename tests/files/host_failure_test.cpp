@@ -17,7 +17,7 @@
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
-#include "platform/posix_file_system.hpp"
+#include "platform/files/posix_file_system.hpp"
 #include "support/file_channels_probe.hpp"
 #include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"

@@ -7,7 +7,7 @@
 #include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
-#include "platform/posix_file_system.hpp"
+#include "platform/files/posix_file_system.hpp"
 #include "support/file_channels_probe.hpp"
 #include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"

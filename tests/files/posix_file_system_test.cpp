@@ -1,6 +1,6 @@
 // The host side of the file system: how complete paths become host paths,
 // and what an opened handle is like.
-#include "platform/posix_file_system.hpp"
+#include "platform/files/posix_file_system.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -12,10 +12,10 @@
 #include <string>
 #include <thread>
 
-#include "platform/keyboard.hpp"
-#include "platform/signals.hpp"
-#include "platform/terminal.hpp"
-#include "platform/worker_thread.hpp"
+#include "platform/host/signals.hpp"
+#include "platform/host/worker_thread.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/terminal.hpp"
 
 namespace {
 

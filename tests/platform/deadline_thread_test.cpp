@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/deadline_thread.hpp"
+#include "platform/host/deadline_thread.hpp"
 
 namespace tvg {
 namespace {

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "base/idle_timeout.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/host/signals.hpp"
 #include "platform/pty_support.hpp"
-#include "platform/signals.hpp"
-#include "platform/terminal.hpp"
+#include "platform/terminal/keyboard.hpp"
+#include "platform/terminal/terminal.hpp"
 
 namespace tvg {
 namespace {

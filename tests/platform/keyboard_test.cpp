@@ -2,7 +2,7 @@
 // hub installed: typed keys, the Esc silence, the cursor-shape answer among
 // keys, discarding, and the signals that end, interrupt or come out of a
 // wait (a resize); and the tune's waits, which take the typed bytes in.
-#include "platform/keyboard.hpp"
+#include "platform/terminal/keyboard.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/errors.hpp"
+#include "platform/host/signals.hpp"
 #include "platform/pty_support.hpp"
-#include "platform/signals.hpp"
-#include "platform/terminal.hpp"
-#include "platform/terminal_profile.hpp"
-#include "platform/tune_waits.hpp"
+#include "platform/terminal/terminal.hpp"
+#include "platform/terminal/terminal_profile.hpp"
+#include "platform/terminal/tune_waits.hpp"
 
 namespace tvg {
 namespace {

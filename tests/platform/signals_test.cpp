@@ -1,7 +1,7 @@
 // The signal hub: a termination or a notify ends the tune's wait, flags are
 // taken once, SIGPIPE is ignored, SIGTSTP gives the terminal back and SIGCONT
 // takes it again, and a fatal signal gives it back before the process dies.
-#include "platform/signals.hpp"
+#include "platform/host/signals.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,7 +15,7 @@
 
 #include "base/errors.hpp"
 #include "platform/pty_support.hpp"
-#include "platform/terminal.hpp"
+#include "platform/terminal/terminal.hpp"
 
 namespace tvg {
 namespace {

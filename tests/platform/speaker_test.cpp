@@ -29,14 +29,14 @@
 #include <vector>
 
 #include "base/errors.hpp"
-#include "platform/audio_alsa.hpp"
-#include "platform/audio_output.hpp"
-#include "platform/audio_silent.hpp"
-#include "platform/audio_speaker.hpp"
+#include "platform/host/signals.hpp"
+#include "platform/host/speaker_forms.hpp"
 #include "platform/pty_support.hpp"
-#include "platform/signals.hpp"
-#include "platform/speaker_detect.hpp"
-#include "platform/speaker_forms.hpp"
+#include "platform/sound/audio_alsa.hpp"
+#include "platform/sound/audio_output.hpp"
+#include "platform/sound/audio_silent.hpp"
+#include "platform/sound/audio_speaker.hpp"
+#include "platform/sound/speaker_detect.hpp"
 #include "support/tune_player_probe.hpp"
 #include "tune/tune_player.hpp"
 

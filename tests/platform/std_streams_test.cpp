@@ -1,7 +1,7 @@
 // The standard descriptors, the console test, standard output as a stream
 // and the controlling terminal, each in a child process that reports
 // through its exit status.
-#include "platform/std_streams.hpp"
+#include "platform/host/std_streams.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/signals.hpp"
 #include "platform/pty_support.hpp"
-#include "platform/signals.hpp"
 
 namespace tvg {
 namespace {

@@ -2,7 +2,7 @@
 // with localedef into a temporary LOCPATH (skipped where localedef or the
 // locale's sources are missing), and LANG=C. The tables, and the renderer,
 // the dumb screen and the key decoder with them.
-#include "platform/locale_codeset.hpp"
+#include "platform/terminal/locale_codeset.hpp"
 
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -21,7 +21,7 @@
 #include "console/fakes.hpp"
 #include "console/key_decoder.hpp"
 #include "platform/pty_support.hpp"
-#include "platform/terminal.hpp"
+#include "platform/terminal/terminal.hpp"
 
 extern char** environ;
 

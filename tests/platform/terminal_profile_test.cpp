@@ -2,7 +2,7 @@
 // that set the terminal up and give it back, what the renderer may use and
 // sends, and the keys the entry says the terminal sends, as the key decoder
 // reads them.
-#include "platform/terminal_profile.hpp"
+#include "platform/terminal/terminal_profile.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "console/console_screen.hpp"
 #include "console/fakes.hpp"
 #include "console/key_decoder.hpp"
-#include "platform/terminfo.hpp"
+#include "platform/terminal/terminfo.hpp"
 
 namespace tvg {
 namespace {

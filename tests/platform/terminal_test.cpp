@@ -1,7 +1,7 @@
 // The POSIX terminal in a real pseudo-terminal: raw mode, the exact
 // attributes given back, the restore bytes, the cursor-shape query and its
 // answer, the size and the encoding decision.
-#include "platform/terminal.hpp"
+#include "platform/terminal/terminal.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 
 #include "console/console_screen.hpp"
 #include "console/fakes.hpp"
+#include "platform/host/terminal_restore.hpp"
 #include "platform/pty_support.hpp"
-#include "platform/terminal_profile.hpp"
-#include "platform/terminal_restore.hpp"
+#include "platform/terminal/terminal_profile.hpp"
 
 namespace tvg {
 namespace {

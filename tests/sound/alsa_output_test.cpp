@@ -10,11 +10,11 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/alsa_library.hpp"
-#include "platform/audio_alsa.hpp"
-#include "platform/audio_output.hpp"
-#include "platform/audio_silent.hpp"
-#include "platform/signals.hpp"
+#include "platform/host/signals.hpp"
+#include "platform/sound/alsa_library.hpp"
+#include "platform/sound/audio_alsa.hpp"
+#include "platform/sound/audio_output.hpp"
+#include "platform/sound/audio_silent.hpp"
 #include "sound/captured_tune.hpp"
 #include "support/alsa_output_probe.hpp"
 #include "support/temp_dir.hpp"

@@ -5,7 +5,7 @@
 file(REMOVE_RECURSE "${SCRATCH}")
 file(WRITE "${SCRATCH}/base/errors.hpp" "#include <string>\n")
 file(WRITE "${SCRATCH}/app/flow.cpp" "#include \"app/flow.hpp\"\n#include \"base/errors.hpp\"\n")
-file(WRITE "${SCRATCH}/main.cpp" "#include \"platform/terminal.hpp\"\n")
+file(WRITE "${SCRATCH}/main.cpp" "#include \"platform/terminal/terminal.hpp\"\n")
 
 function(run_check expect_ok needle)
   execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE=${SCRATCH} -P "${CHECK}"
@@ -33,6 +33,14 @@ file(REMOVE "${SCRATCH}/console/keys.hpp")
 file(WRITE "${SCRATCH}/app/texts.hpp" "#include \"export/export.hpp\"\n")
 run_check(FALSE "app/texts.hpp: includes \"export/export.hpp\": export/ sits above app/")
 file(REMOVE "${SCRATCH}/app/texts.hpp")
+# The host's rooms: one may stand on the host room, not beside another.
+file(WRITE "${SCRATCH}/platform/sound/tone.cpp" "#include \"platform/host/signals.hpp\"\n")
+run_check(TRUE "")
+file(WRITE "${SCRATCH}/platform/sound/tone.cpp" "#include \"platform/terminal/keyboard.hpp\"\n")
+run_check(FALSE "platform/sound/tone.cpp: includes \"platform/terminal/keyboard.hpp\": platform/terminal/ is a room beside platform/sound/")
+file(WRITE "${SCRATCH}/platform/host/signals.cpp" "#include \"platform/files/lock_wait.hpp\"\n")
+run_check(FALSE "platform/host/signals.cpp: includes \"platform/files/lock_wait.hpp\": platform/files/ sits above platform/host/")
+file(REMOVE_RECURSE "${SCRATCH}/platform")
 # A new folder has to be placed in the order first.
 file(WRITE "${SCRATCH}/sound/mixer.cpp" "#include \"base/errors.hpp\"\n")
 run_check(FALSE "folder sound/ has no place")

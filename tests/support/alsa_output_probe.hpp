@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/audio_alsa.hpp"
+#include "platform/sound/audio_alsa.hpp"
 
 namespace tvg::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "platform/posix_file_system.hpp"
+#include "platform/files/posix_file_system.hpp"
 
 namespace tvg::test {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/audio_silent.hpp"
+#include "platform/sound/audio_silent.hpp"
 #include "support/playback_status_probe.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
