@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "app/application_texts.hpp"
-#include "platform/files/export_files.hpp"
+#include "export/export_files.hpp"
+#include "platform/files/export_host.hpp"
+#include "runtime/command_line.hpp"
 
 namespace {
 
@@ -115,10 +117,14 @@ Run export_in_child(const std::string& format, const std::string& path) {
 }
 
 int child_export(const std::string& format_name, const std::string& path) {
-  const auto format = tvg::export_format_named(format_name);
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (!format || null < 0) return 2;
-  return tvg::export_files(*format, {path}, null, STDERR_FILENO);
+  if (null < 0) return 2;
+  const std::string option = "--export=" + format_name;
+  const tvg::ExportFormat format = tvg::parse_command_line({option}).export_format;
+  tvg::PosixAnswerFiles files;
+  tvg::DescriptorOutput out(null);
+  tvg::DescriptorOutput err(STDERR_FILENO);
+  return tvg::export_files(format, {path}, files, out, err);
 }
 
 }  // namespace

@@ -14,8 +14,9 @@
 #include "console/geometry.hpp"
 #include "console/line_input.hpp"
 #include "console/stream_screen.hpp"
+#include "export/export_files.hpp"
 #include "files/channels.hpp"
-#include "platform/files/export_files.hpp"
+#include "platform/files/export_host.hpp"
 #include "platform/files/posix_file_system.hpp"
 #include "platform/host/session_facts.hpp"
 #include "platform/host/signals.hpp"
@@ -159,9 +160,10 @@ int main(int argc, char** argv) {
   if (!ensure_standard_descriptors()) return startup_failure("Error during run-time initialization");
   if (command.action == CommandLine::Action::export_files) {
     // Reads answer files and writes data: no terminal, no tune, nothing written to a file.
-    const std::optional<ExportFormat> format = export_format_named(command.export_format);
-    return export_files(format.value_or(ExportFormat::csv), command.export_files, STDOUT_FILENO,
-                        STDERR_FILENO);
+    PosixAnswerFiles files;
+    DescriptorOutput out(STDOUT_FILENO);
+    DescriptorOutput err(STDERR_FILENO);
+    return export_files(command.export_format, command.export_files, files, out, err);
   }
   // Decided before the tone output opens: a remote applicant's tune is not
   // played on the host.

@@ -30,7 +30,7 @@ void append_field(std::string& out, std::string_view field) {
 void append_csv_header(std::string& out) {
   for (std::size_t i = 0; i < kExportFields.size(); ++i) {
     if (i > 0) out += ',';
-    append_field(out, kExportFields[i].name);
+    append_field(out, kExportFields[i]);
   }
   out += ',';
   append_field(out, kSourceField);

@@ -1,20 +1,15 @@
-// The export of answer files as data: the formats by name, and the writer
-// of each format's header and of one application's record as output bytes.
+// The writer of each export format: its header, and one application's
+// record, as output bytes.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "export/application_reader.hpp"
 #include "export/json_writer.hpp"
+#include "runtime/export_format.hpp"
 
 namespace tvg {
-
-enum class ExportFormat { csv, json };
-
-// "csv" or "json"; nothing for any other name.
-std::optional<ExportFormat> export_format_named(std::string_view name);
 
 class ExportWriter {
  public:

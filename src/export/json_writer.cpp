@@ -18,7 +18,7 @@ struct JsonLinesWriter::Object {
 };
 
 JsonLinesWriter::JsonLinesWriter() : object_(std::make_unique<Object>()) {
-  for (const ExportField& field : kExportFields) object_->json[field.name] = "";
+  for (const std::string_view name : kExportFields) object_->json[name] = "";
   object_->json[kSourceField] = "";
   object_->json[kOffsetField] = std::uint64_t{0};
 }

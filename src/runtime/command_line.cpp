@@ -41,16 +41,16 @@ constexpr Option kOptions[] = {
 
 bool value_optional(const Option& option) { return option.value_name.starts_with('['); }
 
-// What --export=FORMAT accepts, the default first; the export itself maps
-// each name to its writer.
+// What --export=FORMAT accepts, the default first.
 struct ExportFormatValue {
   std::string_view name;
+  ExportFormat format;
   std::string_view description;
 };
 
 constexpr ExportFormatValue kExportFormats[] = {
-    {"csv", "RFC 4180, a header row first; the default"},
-    {"json", "JSON Lines, an object a line"},
+    {"csv", ExportFormat::csv, "RFC 4180, a header row first; the default"},
+    {"json", ExportFormat::json, "JSON Lines, an object a line"},
 };
 
 constexpr std::string_view kDefaultExportFormat = kExportFormats[0].name;
@@ -73,9 +73,9 @@ constexpr SoundValue kSoundValues[] = {
     {"none", SoundChoice::Output::none, "none", "silence that keeps the tune's time"},
 };
 
-std::optional<std::string_view> export_format_from(std::string_view value) {
+std::optional<ExportFormat> export_format_from(std::string_view value) {
   for (const ExportFormatValue& row : kExportFormats)
-    if (same_ignoring_case(value, row.name)) return row.name;  // in any case
+    if (same_ignoring_case(value, row.name)) return row.format;  // in any case
   return std::nullopt;
 }
 
@@ -175,7 +175,7 @@ struct Scan {
       case Effect::export_files:
         result.action = CommandLine::Action::export_files;
         if (auto format = export_format_from(value)) {
-          result.export_format = std::string(*format);
+          result.export_format = *format;
         } else {
           fail(invalid_argument(value, option, choices(kExportFormats, &ExportFormatValue::name)));
         }

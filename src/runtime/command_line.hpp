@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/export_format.hpp"
 #include "runtime/sound_choice.hpp"
 
 namespace tvg {
@@ -16,10 +17,10 @@ struct CommandLine {
   enum class Action { run, export_files, show_help, show_version, usage_error };
   Action action = Action::run;
   SoundChoice sound;
-  std::string export_format = "csv";        // --export=FORMAT: "csv" or "json", in these letters
-  std::vector<std::string> export_files;    // the operands of --export; TVG.APP when none
-  std::chrono::milliseconds idle_limit{0};  // --idle-timeout; 0: no limit
-  std::string problem;                      // for a usage error: what was wrong
+  ExportFormat export_format = ExportFormat::csv;  // --export=FORMAT
+  std::vector<std::string> export_files;           // the operands of --export; TVG.APP when none
+  std::chrono::milliseconds idle_limit{0};         // --idle-timeout; 0: no limit
+  std::string problem;                             // for a usage error: what was wrong
 };
 
 // The arguments after the program's name. Options may come in any order

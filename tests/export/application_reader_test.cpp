@@ -229,6 +229,11 @@ const DamageCase kDamageCases[] = {
      [](auto line, auto) {
        return "line 2 (at offset " + offset(line(2)) + "): the answer has no closing double quote";
      }},
+    {"a line cut right after its opening quote",
+     [](const std::string& b) { return replaced(b, "\"B2\"\r\n", "\"\r\n"); },
+     [](auto line, auto) {
+       return "line 2 (at offset " + offset(line(2)) + "): the answer has no closing double quote";
+     }},
     // The next application added at the append position of a file that
     // ends in a torn one and padding.
     {"torn inside a line, then padding",

@@ -1,9 +1,10 @@
 // Whole exports of real files: applications that the built program made,
 // round-tripped field by field through CSV and JSON Lines with their file
-// and offset; damaged, missing and unreadable files among whole ones; an
-// answer holding 1A; standard input; a failed write;
-// and the shared lock, against a burst that holds the file and against an
-// output that nobody reads.
+// and offset; damaged, missing and unreadable files among whole ones; a
+// file that ends in a torn application; an answer holding 1A; standard
+// input; a failed write, and a failed read of files made to fail; and the
+// shared lock, against a burst that holds the file and against an output
+// that nobody reads.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -21,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "export/export_cases.hpp"
-#include "export/export_fields.hpp"
-#include "platform/files/export_files.hpp"
+#include "export/export_files.hpp"
+#include "platform/files/export_host.hpp"
 #include "support/file_locks.hpp"
 
 namespace tvg::test {
@@ -47,7 +49,10 @@ Exported run_export(ExportFormat format, const std::vector<std::string>& names, 
   const int out = out_fd >= 0 ? out_fd : memfd_create("out", MFD_CLOEXEC);
   const int err = memfd_create("err", MFD_CLOEXEC);
   Exported result;
-  result.status = export_files(format, names, out, err);
+  PosixAnswerFiles files;
+  DescriptorOutput out_to(out);
+  DescriptorOutput err_to(err);
+  result.status = export_files(format, names, files, out_to, err_to);
   if (out_fd < 0) {
     result.out = contents(out);
     close(out);
@@ -63,12 +68,29 @@ std::vector<std::string> csv_row(const std::vector<std::string>& cp437_answers) 
   return row;
 }
 
+// The CSV header's fields and each JSON object's keys.
 std::vector<std::string> field_names() {
-  std::vector<std::string> names;
-  for (const auto& field : kExportFields) names.emplace_back(field.name);
-  names.emplace_back(kSourceField);
-  names.emplace_back(kOffsetField);
-  return names;
+  return {"handle",
+          "real_name",
+          "other_aliases",
+          "email",
+          "years_in_scene",
+          "top_boards",
+          "hours_online_weekly",
+          "runs_board",
+          "distro_site",
+          "courier",
+          "coder",
+          "ansi_artist",
+          "graphics",
+          "music",
+          "supplier",
+          "megs_held",
+          "willing_to_share",
+          "law_enforcement_relation",
+          "would_turn_in",
+          "source",
+          "offset"};
 }
 
 // A CSV row: the answers, then the file's name and the offset.
@@ -95,8 +117,8 @@ JsonLines parse_json_lines(const std::string& text) {
     std::vector<std::string> values;
     for (const auto& [key, value] : object.items()) {
       keys.push_back(key);
-      values.push_back(key == kOffsetField ? std::to_string(value.get<std::uint64_t>())
-                                           : value.get<std::string>());
+      values.push_back(key == "offset" ? std::to_string(value.get<std::uint64_t>())
+                                       : value.get<std::string>());
     }
     lines.keys.push_back(keys);
     lines.values.push_back(values);
@@ -235,6 +257,28 @@ TEST(ExportFiles, ReportsEachDamagedApplicationAndUnreadableFileAndExportsTheRes
   EXPECT_EQ(parse_csv(empty.out), std::vector<std::vector<std::string>>{field_names()});
 }
 
+// A file whose last application is torn, as a crash in the middle of an
+// application by another program leaves it: the end of the file is where
+// the torn one is reported, and the next file is still read.
+TEST(ExportFiles, AnApplicationTornAtTheEndOfAFileIsReportedWhenTheFileEnds) {
+  TempDir dir;
+  const std::string a = tagged_record("A");
+  const std::string b = tagged_record("B");
+  const std::size_t line8 = line_starts(b)[7];
+  write_file(dir / "TORN.APP", a + b.substr(0, line8 + 4));
+  write_file(dir / "WHOLE.APP", tagged_record("D"));
+  const std::string torn = (dir / "TORN.APP").string();
+  const std::string whole = (dir / "WHOLE.APP").string();
+
+  const Exported exported = run_export(ExportFormat::csv, {torn, whole});
+  EXPECT_EQ(exported.status, 1);
+  EXPECT_EQ(exported.err, "tvg: " + torn + ": offset " + std::to_string(a.size()) +
+                              ": the file ends inside line 8 (at offset " + std::to_string(a.size() + line8) +
+                              ")\n");
+  EXPECT_EQ(parse_csv(exported.out), (std::vector{field_names(), placed(tagged_answers("A"), torn, 0),
+                                                  placed(tagged_answers("D"), whole, 0)}));
+}
+
 // The reproduction as it reached us: an answer holding 1A, in a file padded
 // as a DOS copy pads it, is exported with the glyph of 1A.
 TEST(ExportFiles, AnAnswerHoldingTheEndOfFileByteIsExportedInBothFormats) {
@@ -316,6 +360,65 @@ TEST(ExportFiles, AFailedWriteIsReportedAloneAndEndsTheExportWithStatusOne) {
   sigaction(SIGPIPE, &saved, nullptr);
   EXPECT_EQ(exported.status, 1);
   EXPECT_EQ(exported.err, "tvg: write error: Broken pipe\n");
+}
+
+// Files whose reads fail once their bytes are read, as a failing disk's
+// would, and outputs that keep what is written.
+class FailingReads : public AnswerFiles {
+ public:
+  struct File {
+    std::string bytes;
+    int error;  // of the read after the bytes; 0: their end
+  };
+  explicit FailingReads(std::map<std::string, File, std::less<>> files) : files_(std::move(files)) {}
+
+  HostResult<std::unique_ptr<AnswerFileBytes>> open(std::string_view path) override {
+    const auto found = files_.find(path);
+    if (found == files_.end()) return {.value = nullptr, .error = ENOENT};
+    return {.value = std::make_unique<Reading>(found->second), .error = 0};
+  }
+  HostResult<std::unique_ptr<AnswerFileBytes>> open_standard_input() override {
+    return {.value = nullptr, .error = EBADF};
+  }
+
+ private:
+  class Reading : public AnswerFileBytes {
+   public:
+    explicit Reading(const File& file) : file_(file) {}
+    HostResult<std::size_t> read(std::span<char> into) override {
+      const std::size_t count = file_.bytes.copy(into.data(), into.size(), at_);
+      at_ += count;
+      return {.value = count, .error = count == 0 ? file_.error : 0};
+    }
+
+   private:
+    const File& file_;
+    std::size_t at_ = 0;
+  };
+
+  std::map<std::string, File, std::less<>> files_;
+};
+
+struct KeptOutput : ExportOutput {
+  int write(std::string_view bytes) override {
+    kept += bytes;
+    return 0;
+  }
+  std::string kept;
+};
+
+// The failed read is the file's report: the application it cut short is
+// not reported as torn, and the next file is read.
+TEST(ExportFiles, AFailedReadIsReportedWithItsReasonInPlaceOfTheApplicationItCut) {
+  const std::string a = tagged_record("A");
+  FailingReads files(
+      {{"CUT.APP", {a + tagged_record("B").substr(0, 100), EIO}}, {"NEXT.APP", {tagged_record("D"), 0}}});
+  KeptOutput out;
+  KeptOutput err;
+  EXPECT_EQ(export_files(ExportFormat::csv, {"CUT.APP", "NEXT.APP"}, files, out, err), 1);
+  EXPECT_EQ(err.kept, "tvg: CUT.APP: Input/output error\n");
+  EXPECT_EQ(parse_csv(out.kept), (std::vector{field_names(), placed(tagged_answers("A"), "CUT.APP", 0),
+                                              placed(tagged_answers("D"), "NEXT.APP", 0)}));
 }
 
 // ---- The shared lock ------------------------------------------------------

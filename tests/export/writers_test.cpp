@@ -1,11 +1,10 @@
-// The formats by name, and the bytes of a CSV row and a JSON line for
-// answers that need quoting or escaping in each.
+// The bytes of a CSV row and a JSON line for answers that need quoting or
+// escaping in each.
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
 #include "export/export.hpp"
-#include "export/export_fields.hpp"
 
 namespace tvg {
 namespace {
@@ -21,13 +20,6 @@ ReadApplication application_with(const std::vector<std::string>& first_answers, 
 const std::vector<std::string> kAwkwardAnswers = {
     "plain", "a, b", "say \"hi\"", "\"a\",\"b\"", "", " blanks ", "Ωλ ☺ ▓", "back\\slash",
 };
-
-TEST(ExportFormat, OnlyTheTwoNamesInLowerCaseNameAFormat) {
-  EXPECT_EQ(export_format_named("csv"), ExportFormat::csv);
-  EXPECT_EQ(export_format_named("json"), ExportFormat::json);
-  for (const char* name : {"", "CSV", "Json", "jsonl", "csv ", "xml"})
-    EXPECT_EQ(export_format_named(name), std::nullopt) << name;
-}
 
 TEST(ExportFormat, CsvIsAHeaderOfTheFieldNamesAndAQuotedRowPerApplication) {
   ExportWriter writer(ExportFormat::csv);
@@ -71,14 +63,17 @@ TEST(ExportFormat, JsonIsAnObjectOnALineWithTheFieldNamesInOrder) {
           << out;
     }
     const auto object = nlohmann::ordered_json::parse(out);
-    ASSERT_EQ(object.size(), kExportFields.size() + 2);
-    std::size_t i = 0;
+    std::string keys;
+    std::vector<std::string> answers;
     for (const auto& [key, value] : object.items()) {
-      if (i == kExportFields.size()) break;
-      EXPECT_EQ(key, kExportFields[i].name);
-      EXPECT_EQ(value, application.answers[i]);
-      ++i;
+      keys += (keys.empty() ? "" : ",") + key;
+      if (answers.size() < application.answers.size()) answers.push_back(value);
     }
+    EXPECT_EQ(keys,
+              "handle,real_name,other_aliases,email,years_in_scene,top_boards,hours_online_weekly,runs_board,"
+              "distro_site,courier,coder,ansi_artist,graphics,music,supplier,megs_held,willing_to_share,"
+              "law_enforcement_relation,would_turn_in,source,offset");
+    EXPECT_EQ(answers, std::vector<std::string>(application.answers.begin(), application.answers.end()));
     EXPECT_EQ(object.at("source"), source);
     EXPECT_EQ(object.at("offset"), application.offset);
     EXPECT_TRUE(object.at("offset").is_number_unsigned());

@@ -112,7 +112,7 @@ TEST(CommandLine, TakesTheIdleLimitInMinutesAndIgnoresALoginShellsCommand) {
 
 struct ExportCase {
   std::vector<std::string_view> arguments;
-  std::string format;
+  ExportFormat format;
   std::vector<std::string> files;
 };
 
@@ -120,17 +120,17 @@ struct ExportCase {
 // files to read, TVG.APP when there are none.
 TEST(CommandLine, ExportTakesAFormatAfterTheEqualsSignAndFilesAsOperands) {
   const ExportCase cases[] = {
-      {{"--export"}, "csv", {"TVG.APP"}},
-      {{"--export=json"}, "json", {"TVG.APP"}},
-      {{"--exp=csv", "a.app", "-", "b.app"}, "csv", {"a.app", "-", "b.app"}},
-      {{"old.app", "--export"}, "csv", {"old.app"}},
-      {{"--export", "json"}, "csv", {"json"}},  // a file, as with any optional value
-      {{"--export", "--", "-q"}, "csv", {"-q"}},
-      {{"-q", "--export=json", "--export=csv"}, "csv", {"TVG.APP"}},
-      // A format's name in any case, handed on as the table spells it.
-      {{"--export=CSV"}, "csv", {"TVG.APP"}},
-      {{"--export=Json", "x.app"}, "json", {"x.app"}},
-      {{"--export=jSON"}, "json", {"TVG.APP"}},
+      {{"--export"}, ExportFormat::csv, {"TVG.APP"}},
+      {{"--export=json"}, ExportFormat::json, {"TVG.APP"}},
+      {{"--exp=csv", "a.app", "-", "b.app"}, ExportFormat::csv, {"a.app", "-", "b.app"}},
+      {{"old.app", "--export"}, ExportFormat::csv, {"old.app"}},
+      {{"--export", "json"}, ExportFormat::csv, {"json"}},  // a file, as with any optional value
+      {{"--export", "--", "-q"}, ExportFormat::csv, {"-q"}},
+      {{"-q", "--export=json", "--export=csv"}, ExportFormat::csv, {"TVG.APP"}},
+      // A format's name in any case.
+      {{"--export=CSV"}, ExportFormat::csv, {"TVG.APP"}},
+      {{"--export=Json", "x.app"}, ExportFormat::json, {"x.app"}},
+      {{"--export=jSON"}, ExportFormat::json, {"TVG.APP"}},
   };
   for (const ExportCase& c : cases) {
     SCOPED_TRACE("arguments" + joined(c.arguments));
