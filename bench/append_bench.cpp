@@ -16,9 +16,8 @@
 
 #include "base/errors.hpp"
 #include "files/channels.hpp"
-#include "platform/files/posix_file_system.hpp"
+#include "support/drive_c.hpp"
 #include "support/forwarding_file_system.hpp"
-#include "support/posix_file_system_probe.hpp"
 
 namespace {
 
@@ -48,8 +47,8 @@ double microseconds(Clock::duration d) { return std::chrono::duration<double, st
 // Appends `rounds` applications to `name`, cutting the file back to `length`
 // after each (untimed).
 Figures measure(const std::string& directory, const std::string& name, off_t length, int rounds) {
-  tvg::PosixFileSystem posix = tvg::test::posix_file_system_in(directory);
-  CountingFileSystem file_system(posix);
+  tvg::test::DriveC drive(directory);
+  CountingFileSystem file_system(drive.files);
   tvg::FileChannels channels(file_system);
   const std::string answer(40, 'a');
   const std::string path = directory + "/" + name;
@@ -75,7 +74,9 @@ Figures measure(const std::string& directory, const std::string& name, off_t len
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string base = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+  // Absolute: the measured file system takes the directory as its working one.
+  const std::string base =
+      (argc > 1 ? std::filesystem::absolute(argv[1]) : std::filesystem::temp_directory_path()).string();
   std::string directory = base + "/tvg-append-bench-XXXXXX";
   if (::mkdtemp(directory.data()) == nullptr) {
     std::perror("mkdtemp");

@@ -24,9 +24,8 @@
 
 #include "base/errors.hpp"
 #include "files/channels.hpp"
-#include "platform/files/posix_file_system.hpp"
+#include "support/drive_c.hpp"
 #include "support/forwarding_file_system.hpp"
-#include "support/posix_file_system_probe.hpp"
 
 namespace {
 
@@ -96,8 +95,8 @@ Spread spread_of(std::vector<double> values) {
 
 // One burst at a time, `rounds` times, into a file that keeps growing.
 void measure_alone(const std::string& directory, int rounds) {
-  tvg::PosixFileSystem posix = tvg::test::posix_file_system_in(directory);
-  TimingFileSystem file_system(posix);
+  tvg::test::DriveC drive(directory);
+  TimingFileSystem file_system(drive.files);
   tvg::FileChannels channels(file_system);
   std::vector<double> whole;
   std::vector<double> locks;
@@ -133,8 +132,8 @@ void measure_alone(const std::string& directory, int rounds) {
 // from the rename to the commit of the record in the new file, which the
 // burst creates, against the burst alone.
 void measure_rotation(const std::string& directory, int rounds) {
-  tvg::PosixFileSystem file_system = tvg::test::posix_file_system_in(directory);
-  tvg::FileChannels channels(file_system);
+  tvg::test::DriveC drive(directory);
+  tvg::FileChannels channels(drive.files);
   const std::filesystem::path named = directory + "/ROTATE.APP";
   const std::filesystem::path rotated = directory + "/ROTATE.APP.1";
   constexpr std::uintmax_t kRecordBytes = 19 * (1 + 24 + 3 + 40 + 1 + 2) + 39 + 3 * 2;
@@ -180,8 +179,8 @@ double one_crowd(const std::string& directory, int processes) {
       ::close(ready_pipe[0]);
       int status = 0;
       try {
-        tvg::PosixFileSystem file_system = tvg::test::posix_file_system_in(directory);
-        tvg::FileChannels channels(file_system);
+        tvg::test::DriveC drive(directory);
+        tvg::FileChannels channels(drive.files);
         channels.open_for_append("CROWD.APP", 1, -1);
         char byte = 0;
         if (::write(ready_pipe[1], &byte, 1) != 1) ::_exit(3);
@@ -268,7 +267,8 @@ void measure_in(const std::string& base) {
 
 int main(int argc, char** argv) {
   try {
-    measure_in(argc > 1 ? argv[1] : "/var/tmp");
+    // Absolute: the measured file systems take the directory as their working one.
+    measure_in(argc > 1 ? std::filesystem::absolute(argv[1]).string() : "/var/tmp");
     if (argc <= 1 && is_tmpfs("/dev/shm")) measure_in("/dev/shm");
   } catch (const tvg::RuntimeError& error) {
     // A report that stderr cannot take has nowhere else to go.

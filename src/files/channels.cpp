@@ -172,20 +172,6 @@ void FileChannels::commit(int number) {
   if (int error = finish_burst(number)) fail_write_out(number, error);
 }
 
-void FileChannels::close_channel(std::span<const int> numbers) {
-  if (numbers.empty()) {
-    close_all_files();
-    return;
-  }
-  for (int number : numbers) {
-    if (names_a_channel(number) && channels_[number]) close_one(number);
-  }
-}
-
-void FileChannels::close_channel(std::initializer_list<int> numbers) {
-  close_channel(std::span(numbers.begin(), numbers.size()));
-}
-
 void FileChannels::close_all_files() {
   for (int number = kFirstChannel; number <= kLastChannel; ++number) {
     if (channels_[number]) close_one(number);

@@ -54,11 +54,6 @@ class FileChannels {
   // crash takes these writes back. A failure undoes the burst first.
   void commit(int number);
 
-  // Closes each listed channel that is open; other numbers are ignored. An
-  // empty list closes every channel.
-  void close_channel(std::span<const int> numbers);
-  void close_channel(std::initializer_list<int> numbers);
-
   // Closes every open channel: commit, close, each checked.
   void close_all_files();
 

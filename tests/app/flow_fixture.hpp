@@ -23,10 +23,9 @@
 #include "console/line_input.hpp"
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
-#include "platform/files/posix_file_system.hpp"
 #include "runtime/program.hpp"
+#include "support/drive_c.hpp"
 #include "support/forwarding_file_system.hpp"
-#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
@@ -233,7 +232,7 @@ inline const FlowSettings kTestSettings{"group@tvg.test", "founder@tvg.test"};
 // One run of the program: keys and file failures are set before run().
 struct FlowRun {
   explicit FlowRun(std::vector<Injection> injections = {})
-      : failing(disk, std::move(injections)),
+      : failing(drive.files, std::move(injections)),
         files_seen(failing, log, dir.path() / "TVG.APP"),
         program(EndServices{screen, keys, ConsoleFlags{true, true}, [this] { files.close_all_files(); },
                             [this] { tune.player.stop_music(); },
@@ -256,7 +255,7 @@ struct FlowRun {
   ConsoleScreen console{ScreenOptions{{80, 25}}, &terminal, tune.player};
   RecordingScreen screen{console, log};
   ScriptedKeys keys;
-  PosixFileSystem disk = test::posix_file_system_in(dir.path().string());
+  DriveC drive{dir.path()};
   FailingFileSystem failing;
   WatchedFileSystem files_seen;
   FileChannels files{files_seen};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,27 +15,50 @@
 namespace tvg {
 namespace {
 
-TEST(ErrorTable, EveryNumberHasItsMessageOrUnprintable) {
-  const std::vector<std::pair<int, std::string>> known{{5, "Illegal function call"},
-                                                       {6, "Overflow"},
-                                                       {7, "Out of memory"},
-                                                       {13, "Type mismatch"},
-                                                       {14, "Out of string space"},
-                                                       {52, "Bad file name or number"},
-                                                       {61, "Disk full"},
-                                                       {62, "Input past end of file"},
-                                                       {64, "Bad file name"},
-                                                       {75, "Path/File access error"},
-                                                       {76, "Path not found"},
-                                                       {255, "Unprintable error"}};
-  for (const auto& [n, text] : known) EXPECT_EQ(error_message(n), text) << n;
-  const std::vector<int> with_message{2,  3,  4,  5,  6,  7,  9,  10, 11, 13, 14, 16, 19, 20, 24,
-                                      25, 27, 39, 40, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61,
-                                      62, 63, 64, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76};
-  for (int n = 1; n <= 254; ++n) {
-    const bool has = std::find(with_message.begin(), with_message.end(), n) != with_message.end();
-    EXPECT_EQ(error_message(n) != "Unprintable error", has) << n;
-  }
+// Every number this system raises, the table's first and last rows, and a
+// number from each gap between the rows and above them.
+TEST(ErrorTable, EachNumberHasItsMessageOrUnprintable) {
+  const std::string_view unprintable = "Unprintable error";
+  const std::pair<int, std::string_view> cases[] = {
+      {1, unprintable},
+      {2, "Syntax error"},
+      {5, "Illegal function call"},
+      {6, "Overflow"},
+      {7, "Out of memory"},
+      {8, unprintable},
+      {11, "Division by zero"},
+      {12, unprintable},
+      {13, "Type mismatch"},
+      {14, "Out of string space"},
+      {15, unprintable},
+      {18, unprintable},
+      {22, unprintable},
+      {25, "Device fault"},
+      {26, unprintable},
+      {30, unprintable},
+      {45, unprintable},
+      {52, "Bad file name or number"},
+      {54, "Bad file mode"},
+      {55, "File already open"},
+      {57, "Device I/O error"},
+      {60, unprintable},
+      {61, "Disk full"},
+      {62, "Input past end of file"},
+      {63, "Bad record number"},
+      {64, "Bad file name"},
+      {65, unprintable},
+      {67, "Too many files"},
+      {68, "Device unavailable"},
+      {70, "Permission denied"},
+      {71, "Disk not ready"},
+      {72, "Disk-media error"},
+      {75, "Path/File access error"},
+      {76, "Path not found"},
+      {77, unprintable},
+      {254, unprintable},
+      {255, "Unprintable error"},
+  };
+  for (const auto& [number, message] : cases) EXPECT_EQ(error_message(number), message) << number;
 }
 
 TEST(Locations, EveryStatementHasItsOwn) {
@@ -47,13 +71,12 @@ TEST(Locations, EveryStatementHasItsOwn) {
 }
 
 TEST(UpperCase, OnlyTheLettersAToZ) {
-  std::string all;
-  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  std::string upper = all;
-  std::transform(upper.begin(), upper.end(), upper.begin(), upper_case);
+  const std::string_view lower = "abcdefghijklmnopqrstuvwxyz";
+  const std::string_view upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (int b = 0; b < 256; ++b) {
-    const char expected = b >= 'a' && b <= 'z' ? static_cast<char>(b - 32) : static_cast<char>(b);
-    EXPECT_EQ(upper[static_cast<std::size_t>(b)], expected) << b;
+    const char byte = static_cast<char>(b);
+    const auto letter = lower.find(byte);
+    EXPECT_EQ(upper_case(byte), letter == std::string_view::npos ? byte : upper[letter]) << b;
   }
 }
 

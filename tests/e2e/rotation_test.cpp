@@ -1,8 +1,9 @@
 // TVG.APP rotated while an applicant answers, in stream mode: removed,
-// replaced by a file renamed over it, moved away or cut short at question
-// 9, or renamed while the run waits for a lock the test holds. Each time
-// the record lands whole in the file that the name TVG.APP names when it is
-// committed, nothing else changes, and the run says "Complete." and exits 0.
+// replaced by a file renamed over it, moved away (with or without an empty
+// one made in its place) or cut short at question 9, or renamed while the
+// run waits for a lock the test holds. Each time the record lands whole in
+// the file that the name TVG.APP names when it is committed, nothing else
+// changes, and the run says "Complete." and exits 0.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -58,6 +59,12 @@ TEST_F(Rotation, TheRecordLandsInTheFileTheNameNamesAtTheCommit) {
        kOld + "edited\r\n", nullptr},
       {"mv to another name", [](const fs::path& dir) { fs::rename(dir / "TVG.APP", dir / "TVG.APP.1"); }, "",
        "TVG.APP.1"},
+      {"mv to another name, then a new empty one: mv TVG.APP TVG.APP.1 && : > TVG.APP",
+       [](const fs::path& dir) {
+         fs::rename(dir / "TVG.APP", dir / "TVG.APP.1");
+         write_file(dir / "TVG.APP", "");
+       },
+       "", "TVG.APP.1"},
       {"truncate", [](const fs::path& dir) { fs::resize_file(dir / "TVG.APP", 0); }, "", nullptr},
   };
   const auto all = answers();

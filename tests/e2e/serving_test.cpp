@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
-#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <thread>
 
+#include "e2e/records_check.hpp"
 #include "e2e/tvg_e2e.hpp"
 #include "support/file_locks.hpp"
 #include "support/private_sshd.hpp"
@@ -35,24 +35,6 @@ std::vector<std::string> answers_of(int n) {
   answers[5] = "The Tape Shed (555) 0100";
   answers[15] = std::to_string(100 * n);
   return answers;
-}
-
-// The file holds each record once, in any order, and nothing else.
-::testing::AssertionResult holds_each_record_once(const std::string& file, std::vector<std::string> records) {
-  std::size_t at = 0;
-  while (!records.empty()) {
-    auto next = std::find_if(records.begin(), records.end(), [&](const std::string& record) {
-      return file.compare(at, record.size(), record) == 0;
-    });
-    if (next == records.end())
-      return ::testing::AssertionFailure() << "no whole record at offset " << at << " of " << file.size()
-                                           << "; " << records.size() << " missing";
-    at += next->size();
-    records.erase(next);
-  }
-  if (at != file.size())
-    return ::testing::AssertionFailure() << file.size() - at << " bytes after the records";
-  return ::testing::AssertionSuccess();
 }
 
 // A batch's standard input: the menu's line, the introduction's, the
@@ -162,10 +144,10 @@ TEST_F(Serving, EightApplicantsAtOnceEachLeaveAWholeRecord) {
   for (auto& s : clients)
     ASSERT_TRUE(
         s->wait_for([&] { return at_prompt(*s, kClosingPrompt); }, "the closing prompt", kSshDeadline));
-  EXPECT_TRUE(holds_each_record_once(answer_file_bytes(), records));
+  EXPECT_TRUE(holds_each_record_once(answer_file_bytes(), "", records));
   for (auto& s : clients) s->send(key::enter);
   for (auto& s : clients) EXPECT_EQ(s->wait_for_exit(kSshDeadline), ExitStatus::code(0));
-  EXPECT_TRUE(holds_each_record_once(answer_file_bytes(), records));
+  EXPECT_TRUE(holds_each_record_once(answer_file_bytes(), "", records));
   EXPECT_TRUE(no_program_left());
 }
 

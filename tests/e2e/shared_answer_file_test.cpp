@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <csignal>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <regex>
 
+#include "e2e/records_check.hpp"
 #include "e2e/tvg_e2e.hpp"
 #include "support/file_locks.hpp"
 #include "support/stream_session.hpp"
@@ -37,28 +37,6 @@ std::string typed_up_to_closing_prompt(const std::vector<std::string>& answers) 
   std::string in = "2\r\r";
   for (const auto& answer : answers) in += answer + "\r";
   return in;
-}
-
-// The file is `kept` followed by every one of `records` once, in any order,
-// and nothing else.
-::testing::AssertionResult holds_each_record_once(const std::string& file, const std::string& kept,
-                                                  std::vector<std::string> records) {
-  if (file.compare(0, kept.size(), kept) != 0)
-    return ::testing::AssertionFailure() << "the earlier contents changed\n" << same_bytes(kept, file);
-  std::size_t at = kept.size();
-  while (!records.empty()) {
-    auto next = std::find_if(records.begin(), records.end(), [&](const std::string& record) {
-      return file.compare(at, record.size(), record) == 0;
-    });
-    if (next == records.end())
-      return ::testing::AssertionFailure() << "no whole record at offset " << at << " of " << file.size()
-                                           << "; " << records.size() << " records missing";
-    at += next->size();
-    records.erase(next);
-  }
-  if (at != file.size())
-    return ::testing::AssertionFailure() << file.size() - at << " bytes after the records";
-  return ::testing::AssertionSuccess();
 }
 
 class SharedAnswerFile : public TvgTest {

@@ -14,9 +14,8 @@
 #include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
-#include "platform/files/posix_file_system.hpp"
+#include "support/drive_c.hpp"
 #include "support/file_channels_probe.hpp"
-#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -51,8 +50,8 @@ TEST(AppendPosition, NewOutputGoesAtTheFirstEndMarkOfTheLast128BytesOrAtTheEnd) 
   for (const auto& c : cases) {
     TempDir dir;
     if (c.before) write_file(dir / "TVG.APP", *c.before);
-    PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-    FileChannels channels(file_system);
+    test::DriveC drive(dir.path());
+    FileChannels channels(drive.files);
     channels.open_for_append("TVG.APP", 1, -1);
     EXPECT_EQ(read_file(dir / "TVG.APP"), c.before.value_or("")) << c.what << ": the open changed the file";
     channels.print_line_to(1, "NEW");
@@ -68,8 +67,8 @@ TEST(AppendPosition, ReadsOnlyTheLast128BytesOfALargeFile) {
     write_file(dir / "TVG.APP", "\x1A");
     ASSERT_EQ(::truncate((dir / "TVG.APP").c_str(), 1 << 20), 0);
   }
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  FileChannels channels(file_system);
+  test::DriveC drive(dir.path());
+  FileChannels channels(drive.files);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.print_line_to(1, "NEW");
   channels.close_all_files();
@@ -114,8 +113,8 @@ TEST(OpenForAppend, ChecksRunInOrderAndCreateNothingWhenTheyFail) {
       {"D?R\\TVG.APP", 2, -1, 76},  // a wildcard in a directory reaches the host
   };
   TempDir dir;
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  FileChannels channels(file_system);
+  test::DriveC drive(dir.path());
+  FileChannels channels(drive.files);
   channels.open_for_append("OTHER.APP", 1, -1);
   for (const auto& c : cases) {
     EXPECT_EQ(error_of([&] { channels.open_for_append(c.name, c.channel, c.record_length); }), c.expected)
@@ -130,8 +129,8 @@ TEST(OpenForAppend, ChecksRunInOrderAndCreateNothingWhenTheyFail) {
 
 TEST(OpenForAppend, TwoChannelsOnDifferentFilesAndTheFirstUnchangedByARefusal) {
   TempDir dir;
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  FileChannels channels(file_system);
+  test::DriveC drive(dir.path());
+  FileChannels channels(drive.files);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.print_line_to(1, "ONE");
   EXPECT_EQ(error_of([&] { channels.open_for_append("tvg.app", 2, -1); }), 55);
@@ -147,8 +146,8 @@ TEST(OpenForAppend, TwoChannelsOnDifferentFilesAndTheFirstUnchangedByARefusal) {
 TEST(OpenForAppend, LowerCaseNamesOpenTheUpperCaseHostFile) {
   TempDir dir;
   write_file(dir / "tvg.app", "lower");
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  FileChannels channels(file_system);
+  test::DriveC drive(dir.path());
+  FileChannels channels(drive.files);
   channels.open_for_append("tvg.app", 1, -1);
   channels.print_line_to(1, "X");
   channels.close_all_files();
@@ -159,8 +158,8 @@ TEST(OpenForAppend, LowerCaseNamesOpenTheUpperCaseHostFile) {
 TEST(OpenForAppend, OpensInSubdirectories) {
   TempDir dir;
   std::filesystem::create_directory(dir / "DIR");
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  FileChannels channels(file_system);
+  test::DriveC drive(dir.path());
+  FileChannels channels(drive.files);
   channels.open_for_append("dir\\sub\\..\\tvg.app", 1, -1);
   channels.print_line_to(1, "X");
   channels.close_all_files();
@@ -193,8 +192,8 @@ TEST(OpenForAppend, RefusesWhatIsNotARegularFileWithoutBlocking) {
     c.make(dir / "TVG.APP");
     const int status = test::run_in_child(
         [&] {
-          PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-          FileChannels channels(file_system);
+          test::DriveC drive(dir.path());
+          FileChannels channels(drive.files);
           channels.open_for_append("TVG.APP", 1, -1);
           return 0;
         },
@@ -208,8 +207,8 @@ TEST(OpenForAppend, FollowsSymbolicLinksToFiles) {
   write_file(dir / "REAL.TXT", "OLD\x1A");
   std::filesystem::create_symlink("REAL.TXT", dir / "TVG.APP");
   std::filesystem::create_symlink("NEW.TXT", dir / "DANGLING.APP");
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  FileChannels channels(file_system);
+  test::DriveC drive(dir.path());
+  FileChannels channels(drive.files);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.open_for_append("DANGLING.APP", 2, -1);  // created where the link points
   channels.print_line_to(1, "X");
@@ -223,8 +222,8 @@ TEST(OpenForAppend, FollowsSymbolicLinksToFiles) {
 TEST(OpenForAppend, NamesTheRootOrATrailingSeparatorRefused) {
   TempDir dir;
   write_file(dir / "TVG.APP", "keep");
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  FileChannels channels(file_system);
+  test::DriveC drive(dir.path());
+  FileChannels channels(drive.files);
   EXPECT_EQ(error_of([&] { channels.open_for_append("C:", 1, -1); }), 75);
   EXPECT_EQ(error_of([&] { channels.open_for_append("\\", 1, -1); }), 75);
   EXPECT_EQ(error_of([&] { channels.open_for_append("TVG.APP\\", 1, -1); }), 76);

@@ -22,12 +22,10 @@
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
-#include "platform/files/posix_file_system.hpp"
-#include "platform/host/signals.hpp"
 #include "platform/host/worker_thread.hpp"
+#include "support/drive_c.hpp"
 #include "support/file_channels_probe.hpp"
 #include "support/file_locks.hpp"
-#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -60,8 +58,8 @@ bool lock_is_free(const std::string& path) {
 TEST(Burst, HoldsTheLockFromTheFirstWriteOutToTheCommitOnly) {
   TempDir dir;
   const std::string path = dir / "TVG.APP";
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  FileChannels channels(file_system);
+  test::DriveC drive(dir.path());
+  FileChannels channels(drive.files);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.print_line_to(1, std::string(98, 'a'));
   EXPECT_TRUE(lock_is_free(path)) << "nothing written yet";
@@ -96,9 +94,9 @@ TEST(Burst, FindsTheAppendPositionAfreshSoOverlappingRunsAppendOneAfterTheOther)
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (c.before) write_file(dir / "TVG.APP", *c.before);
-    PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-    FileChannels one(file_system);
-    FileChannels two(file_system);
+    test::DriveC drive(dir.path());
+    FileChannels one(drive.files);
+    FileChannels two(drive.files);
     one.open_for_append("TVG.APP", 1, -1);
     two.open_for_append("TVG.APP", 1, -1);
     one.print_line_to(1, first);
@@ -119,8 +117,8 @@ TEST(Burst, WhatIsCommittedStaysWhateverFollows) {
   {
     // A second burst that fails, then the end without a close: only the
     // second burst is undone.
-    PosixFileSystem real = test::posix_file_system_in(dir.path());
-    FailingFileSystem file_system(real, {{Call::write, ENOSPC, 3}});
+    test::DriveC drive(dir.path());
+    FailingFileSystem file_system(drive.files, {{Call::write, ENOSPC, 3}});
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
     channels.print_line_to(1, std::string(598, 'r'));
@@ -131,8 +129,8 @@ TEST(Burst, WhatIsCommittedStaysWhateverFollows) {
   EXPECT_EQ(read_file(dir / "TVG.APP"), record);
   {
     // The close after a commit has nothing to write: a write would fail.
-    PosixFileSystem real = test::posix_file_system_in(dir.path());
-    FailingFileSystem file_system(real, {{Call::write, ENOSPC, 2}});
+    test::DriveC drive(dir.path());
+    FailingFileSystem file_system(drive.files, {{Call::write, ENOSPC, 2}});
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
     channels.print_line_to(1, "next");
@@ -162,8 +160,8 @@ TEST(Burst, AFailedCommitUndoesTheBurst) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "TVG.APP", before);
-    PosixFileSystem real = test::posix_file_system_in(dir.path());
-    FailingFileSystem file_system(real, {c.injection});
+    test::DriveC drive(dir.path());
+    FailingFileSystem file_system(drive.files, {c.injection});
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
     channels.print_line_to(1, std::string(c.line_length, 'n'));
@@ -182,9 +180,8 @@ TEST(LockWait, ATerminationSignalEndsTheWaitAndLeavesTheFileUntouched) {
     const std::string path = dir / "TVG.APP";
     const std::string before = padded_earlier();
     write_file(path, before);
-    SignalHub signals;
-    PosixFileSystem file_system = test::posix_file_system_in(dir.path(), &signals);
-    FileChannels channels(file_system);
+    test::DriveC drive(dir.path());
+    FileChannels channels(drive.files);
     channels.open_for_append("TVG.APP", 1, -1);
 
     std::optional<test::HeldLock> holder(std::in_place, path);
@@ -251,8 +248,7 @@ TEST(CrashInBurst, AFatalSignalUndoesTheBurstAndOneAfterTheCommitKeepsIt) {
         const int last_write = file.line_length + 2 > 512 ? 2 : 1;
         const int status = test::run_in_child([&] {
           ::prctl(PR_SET_DUMPABLE, 0);  // no core file
-          SignalHub signals;
-          PosixFileSystem real = test::posix_file_system_in(dir.path(), &signals);
+          test::DriveC drive(dir.path());
           std::vector<test::Injection> injections;
           if (!after_commit)
             injections.push_back({.call = Call::write,
@@ -260,7 +256,7 @@ TEST(CrashInBurst, AFatalSignalUndoesTheBurstAndOneAfterTheCommitKeepsIt) {
                                   .occurrence = last_write,
                                   .signal = signo,
                                   .on_worker = on_worker});
-          FailingFileSystem file_system(real, injections);
+          FailingFileSystem file_system(drive.files, injections);
           FileChannels channels(file_system);
           channels.open_for_append("TVG.APP", 1, -1);
           channels.print_line_to(1, std::string(file.line_length, 'n'));

@@ -13,9 +13,8 @@
 #include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
-#include "platform/files/posix_file_system.hpp"
+#include "support/drive_c.hpp"
 #include "support/file_channels_probe.hpp"
-#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -56,8 +55,8 @@ TEST(DiskFull, LeavesTheFileAsItWasAtTheOpen) {
       if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return 250;
       const rlimit limit{c.file_size_limit, c.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 251;
-      PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-      FileChannels channels(file_system);
+      test::DriveC drive(dir.path());
+      FileChannels channels(drive.files);
       channels.open_for_append("TVG.APP", 1, -1);
       std::string line(c.output_length - 2, 'n');
       channels.print_line_to(1, line);

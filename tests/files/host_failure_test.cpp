@@ -17,9 +17,8 @@
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
-#include "platform/files/posix_file_system.hpp"
+#include "support/drive_c.hpp"
 #include "support/file_channels_probe.hpp"
-#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -168,8 +167,8 @@ TEST(HostFailures, MapToTheirRunTimeErrorsAndLeaveTheFileAsItWas) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (c.file_present) write_file(dir / "TVG.APP", before);
-    PosixFileSystem real = test::posix_file_system_in(dir.path());
-    FailingFileSystem file_system(real, c.injections);
+    test::DriveC drive(dir.path());
+    FailingFileSystem file_system(drive.files, c.injections);
     FileChannels channels(file_system);
     Stage stage = Stage::open;
     int error = 0;
@@ -213,8 +212,8 @@ TEST(HostFailures, TheUndoLeavesBytesAppendedByAnotherProgram) {
   TempDir dir;
   const std::string before = std::string(100, 'o') + "\x1A" + std::string(60, 't');
   write_file(dir / "TVG.APP", before);
-  PosixFileSystem real = test::posix_file_system_in(dir.path());
-  FailingFileSystem file_system(real, {{Call::write, ENOSPC, 2, /*write_stores_half=*/false}});
+  test::DriveC drive(dir.path());
+  FailingFileSystem file_system(drive.files, {{Call::write, ENOSPC, 2, /*write_stores_half=*/false}});
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);
   channels.print_line_to(1, std::string(598, 'n'));  // 512 bytes reach the file at offset 100
@@ -268,8 +267,8 @@ TEST(HostFailures, ARefusedAnswerFileIsAccessErrorForReal) {
     ASSERT_EQ(::chmod(dir.c_str(), c.directory_mode), 0);
     const int status = test::run_in_child([&] {
       if (!test::drop_root_in_child()) return 253;
-      PosixFileSystem file_system = test::posix_file_system_in(top.path());
-      FileChannels channels(file_system);
+      test::DriveC drive(top.path());
+      FileChannels channels(drive.files);
       channels.open_for_append("D\\TVG.APP", 1, -1);
       return 0;
     });

@@ -7,9 +7,8 @@
 #include "base/errors.hpp"
 #include "files/channels.hpp"
 #include "files/file_fixture.hpp"
-#include "platform/files/posix_file_system.hpp"
+#include "support/drive_c.hpp"
 #include "support/file_channels_probe.hpp"
-#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -32,8 +31,8 @@ class ChannelOutput : public ::testing::Test {
   std::string path() const { return dir_ / "TVG.APP"; }
 
   TempDir dir_;
-  PosixFileSystem file_system_ = test::posix_file_system_in(dir_.path());
-  FileChannels channels_{file_system_};
+  test::DriveC drive_{dir_.path()};
+  FileChannels channels_{drive_.files};
 };
 
 TEST_F(ChannelOutput, WritesTheWorkedBytesAndOnlyAtTheClose) {
@@ -79,7 +78,7 @@ TEST_F(ChannelOutput, FullBuffersReachTheFileBeforeTheCloseAndTheRestAtIt) {
   EXPECT_EQ(read_file(path()), "OLD" + first + "\r\n");
   channels_.print_line_to(1, std::string(1000, 'y'));  // one more full buffer
   EXPECT_EQ(file_length(path()), 3 + 1024);
-  channels_.close_channel({1});
+  channels_.close_all_files();
   EXPECT_EQ(read_file(path()), "OLD" + first + "\r\n\r\n" + std::string(1000, 'y') + "\r\n");
 }
 
@@ -108,30 +107,25 @@ TEST_F(ChannelOutput, RefusesChannelsThatAreNotOpenAndWritesNothing) {
   EXPECT_EQ(error_of([&] { channels_.print_line_to(1, "A"); }), 52);  // closed
 }
 
-TEST_F(ChannelOutput, CloseChannelClosesOnlyOpenListedNumbersAndAnEmptyListClosesAll) {
+TEST_F(ChannelOutput, CloseAllFilesClosesEveryChannelAndFreesItsNumber) {
   channels_.open_for_append("A.APP", 1, -1);
   channels_.open_for_append("B.APP", 3, -1);
   channels_.open_for_append("C.APP", 255, -1);
   channels_.print_line_to(1, "a");
   channels_.print_line_to(3, "b");
-  channels_.close_channel({0, 2, -3, 256, 257});
-  EXPECT_TRUE(test::is_open(channels_, 1) && test::is_open(channels_, 3) && test::is_open(channels_, 255));
+  channels_.print_line_to(255, "c");
   EXPECT_EQ(file_length(dir_ / "A.APP"), 0);
-
-  channels_.close_channel({3, 3});
-  EXPECT_FALSE(test::is_open(channels_, 3));
-  EXPECT_TRUE(test::is_open(channels_, 1));
-  EXPECT_EQ(read_file(dir_ / "B.APP"), "b\r\n");
-
-  channels_.close_channel({});
-  EXPECT_FALSE(test::is_open(channels_, 1) || test::is_open(channels_, 255));
+  channels_.close_all_files();
+  for (int number : {1, 3, 255}) EXPECT_FALSE(test::is_open(channels_, number)) << number;
   EXPECT_EQ(read_file(dir_ / "A.APP"), "a\r\n");
+  EXPECT_EQ(read_file(dir_ / "B.APP"), "b\r\n");
+  EXPECT_EQ(read_file(dir_ / "C.APP"), "c\r\n");
 
   channels_.close_all_files();                // nothing open: nothing happens
   channels_.open_for_append("B.APP", 3, -1);  // the number is free again
-  channels_.print_line_to(3, "c");
+  channels_.print_line_to(3, "d");
   channels_.close_all_files();
-  EXPECT_EQ(read_file(dir_ / "B.APP"), "b\r\nc\r\n");
+  EXPECT_EQ(read_file(dir_ / "B.APP"), "b\r\nd\r\n");
 }
 
 TEST_F(ChannelOutput, NeverAddsAnEndMarkAndNeverShortensTheFile) {
@@ -150,8 +144,7 @@ TEST_F(ChannelOutput, AChannelLeftOpenAtDestructionLeavesNoPartOfItsOutput) {
              "OLD\x1A"
              "tail");
   {
-    PosixFileSystem file_system = test::posix_file_system_in(dir_.path());
-    FileChannels channels(file_system);
+    FileChannels channels(drive_.files);
     channels.open_for_append("TVG.APP", 1, -1);
     channels.print_line_to(1, std::string(600, 'p'));  // one write-out reached the file
     ASSERT_EQ(file_length(path()), 3 + 512);

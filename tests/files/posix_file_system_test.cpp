@@ -13,7 +13,7 @@
 #include <system_error>
 
 #include "files/file_fixture.hpp"
-#include "support/posix_file_system_probe.hpp"
+#include "support/drive_c.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -42,25 +42,25 @@ TEST(HostPath, MapsDriveCOntoTheRootDirectoryAndNothingAbove) {
 TEST(PosixFileSystem, OpensBlockingDescriptorsThatChildProgramsDoNotInherit) {
   test::TempDir dir;
   test::write_file(dir / "TVG.APP", "x");
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
+  test::DriveC drive(dir.path());
   for (auto opened :
-       {file_system.open_read_write("C:\\TVG.APP"), file_system.open_write_only("C:\\TVG.APP")}) {
+       {drive.files.open_read_write("C:\\TVG.APP"), drive.files.open_write_only("C:\\TVG.APP")}) {
     ASSERT_EQ(opened.error, 0);
     EXPECT_TRUE(::fcntl(opened.value, F_GETFD) & FD_CLOEXEC);
     EXPECT_FALSE(::fcntl(opened.value, F_GETFL) & O_NONBLOCK);
-    EXPECT_EQ(file_system.close(opened.value), 0);
+    EXPECT_EQ(drive.files.close(opened.value), 0);
   }
 }
 
 TEST(PosixFileSystem, RefusesPathsOffDriveCAndReportsHostErrors) {
   test::TempDir dir;
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-  EXPECT_EQ(file_system.open_read_write("D:\\TVG.APP").error, ENODEV);
-  EXPECT_EQ(file_system.create("C:\\..\\TVG.APP"), ENODEV);
-  EXPECT_EQ(file_system.open_read_write("C:\\TVG.APP").error, ENOENT);
-  EXPECT_EQ(file_system.create("C:\\NO\\TVG.APP"), ENOENT);
-  EXPECT_EQ(file_system.open_read_write("C:\\").error, kNotRegularFile);
-  EXPECT_THROW(test::posix_file_system_in(dir / "missing"), std::system_error);
+  test::DriveC drive(dir.path());
+  EXPECT_EQ(drive.files.open_read_write("D:\\TVG.APP").error, ENODEV);
+  EXPECT_EQ(drive.files.create("C:\\..\\TVG.APP"), ENODEV);
+  EXPECT_EQ(drive.files.open_read_write("C:\\TVG.APP").error, ENOENT);
+  EXPECT_EQ(drive.files.create("C:\\NO\\TVG.APP"), ENOENT);
+  EXPECT_EQ(drive.files.open_read_write("C:\\").error, kNotRegularFile);
+  EXPECT_THROW(test::WorkingDirectory(dir / "missing"), std::system_error);
 }
 
 // fsync is refused with EINVAL by what cannot be synced (a pipe here, some
@@ -68,13 +68,13 @@ TEST(PosixFileSystem, RefusesPathsOffDriveCAndReportsHostErrors) {
 // commit goes on. A real failure is still reported.
 TEST(PosixFileSystem, SyncOfWhatCannotBeSyncedSucceedsAndRealFailuresShow) {
   test::TempDir dir;
-  PosixFileSystem file_system = test::posix_file_system_in(dir.path());
+  test::DriveC drive(dir.path());
   int ends[2];
   ASSERT_EQ(::pipe(ends), 0);
-  EXPECT_EQ(file_system.sync(ends[1]), 0);
+  EXPECT_EQ(drive.files.sync(ends[1]), 0);
   ::close(ends[0]);
   ::close(ends[1]);
-  EXPECT_EQ(file_system.sync(ends[1]), EBADF);
+  EXPECT_EQ(drive.files.sync(ends[1]), EBADF);
 }
 
 }  // namespace

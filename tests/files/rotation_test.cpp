@@ -1,8 +1,9 @@
-// The name checked under the burst's lock: a file removed, renamed away,
-// replaced or cut short between the open and the first write-out gets
-// nothing, and the record goes to the file the name names then, found and
-// undone there like any other; a name that keeps changing, or a fresh open
-// that fails, is reported at the write-out.
+// The name checked under the burst's lock: a file removed, renamed away
+// (with or without a new one in its place), replaced or cut short between
+// the open and the first write-out gets nothing, and the record goes to the
+// file the name names then, found and undone there like any other; a name
+// that keeps changing, or a fresh open that fails, is reported at the
+// write-out.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,9 +18,8 @@
 #include "files/channels.hpp"
 #include "files/failing_file_system.hpp"
 #include "files/file_fixture.hpp"
-#include "platform/files/posix_file_system.hpp"
+#include "support/drive_c.hpp"
 #include "support/file_channels_probe.hpp"
-#include "support/posix_file_system_probe.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tvg {
@@ -79,6 +79,12 @@ TEST(Rotation, TheRecordGoesToTheFileTheNameNamesAtTheBurst) {
        "NEW\r\n", nullptr},
       {"moved away", [](const fs::path& dir) { fs::rename(dir / "TVG.APP", dir / "TVG.APP.1"); },
        std::nullopt, "TVG.APP.1"},
+      {"moved away and created again",
+       [](const fs::path& dir) {
+         fs::rename(dir / "TVG.APP", dir / "TVG.APP.1");
+         write_file(dir / "TVG.APP", "");
+       },
+       "", "TVG.APP.1"},
       {"cut to nothing", [](const fs::path& dir) { fs::resize_file(dir / "TVG.APP", 0); }, "", nullptr},
       {"left alone", [](const fs::path&) {}, old_bytes, nullptr},
   };
@@ -87,8 +93,8 @@ TEST(Rotation, TheRecordGoesToTheFileTheNameNamesAtTheBurst) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "TVG.APP", old_bytes);
-    PosixFileSystem file_system = test::posix_file_system_in(dir.path());
-    FileChannels channels(file_system);
+    test::DriveC drive(dir.path());
+    FileChannels channels(drive.files);
     channels.open_for_append("TVG.APP", 1, -1);
     c.change(dir.path());
     channels.print_line_to(1, std::string(598, 'r'));
@@ -107,10 +113,10 @@ TEST(Rotation, TheRecordGoesToTheFileTheNameNamesAtTheBurst) {
 // write-out; the channel stays open, and nothing of the record is anywhere.
 TEST(Rotation, ANameThatKeepsChangingIsAnAccessErrorAfterEightTries) {
   TempDir dir;
-  PosixFileSystem real = test::posix_file_system_in(dir.path());
+  test::DriveC drive(dir.path());
   int renamed = 0;
   ChangingFileSystem file_system(
-      real, [&] { fs::rename(dir / "TVG.APP", dir / ("TVG." + std::to_string(++renamed))); });
+      drive.files, [&] { fs::rename(dir / "TVG.APP", dir / ("TVG." + std::to_string(++renamed))); });
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);
   EXPECT_EQ(error_of([&] { channels.print_line_to(1, std::string(598, 'r')); }), 75);
@@ -144,10 +150,10 @@ TEST(Rotation, AFailedFreshOpenRaisesWhatTheOpenWould) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_file(dir / "TVG.APP", "OLD");
-    PosixFileSystem real = test::posix_file_system_in(dir.path());
+    test::DriveC drive(dir.path());
     std::vector<test::Injection> injections;
     if (c.injection) injections.push_back(*c.injection);
-    FailingFileSystem file_system(real, injections);
+    FailingFileSystem file_system(drive.files, injections);
     FileChannels channels(file_system);
     channels.open_for_append("TVG.APP", 1, -1);
     c.change(dir.path());
@@ -164,8 +170,8 @@ TEST(Rotation, AFailedFreshOpenRaisesWhatTheOpenWould) {
 TEST(Rotation, AFailureAfterAFreshOpenUndoesTheNewFile) {
   TempDir dir;
   write_file(dir / "TVG.APP", "OLD");
-  PosixFileSystem real = test::posix_file_system_in(dir.path());
-  FailingFileSystem file_system(real, {{Call::write, ENOSPC, 2}});
+  test::DriveC drive(dir.path());
+  FailingFileSystem file_system(drive.files, {{Call::write, ENOSPC, 2}});
   FileChannels channels(file_system);
   channels.open_for_append("TVG.APP", 1, -1);
   fs::rename(dir / "TVG.APP", dir / "TVG.APP.1");

@@ -1,5 +1,5 @@
-// FileSystem over POSIX descriptors, every path taken relative to one
-// directory descriptor. Files are opened non-blocking and checked with fstat
+// FileSystem over POSIX descriptors, every path taken relative to the
+// working directory. Files are opened non-blocking and checked with fstat
 // before use, so a FIFO or device named like the file never blocks the run;
 // the channels (files/channels.cpp) decide what a failure means. A lock held
 // by another process is waited for in lock_wait.cpp; the crash undo is kept
@@ -54,24 +54,20 @@ std::optional<std::string> host_path_of(std::string_view complete_path) {
   return host;
 }
 
-PosixFileSystem::PosixFileSystem(SignalHub& signals) : PosixFileSystem(AT_FDCWD, &signals) {}
+namespace {
 
-PosixFileSystem::PosixFileSystem(int root, SignalHub* signals) : root_(root), signals_(signals) {}
-
-PosixFileSystem::~PosixFileSystem() {
-  if (root_ != AT_FDCWD) ::close(root_);
-}
-
-HostResult<FileHandle> PosixFileSystem::open_regular(std::string_view path, int access) const {
+// An existing regular file, opened for `access` without blocking on the open
+// and blocking after it.
+HostResult<FileHandle> open_regular(std::string_view path, int access) {
   const auto host = host_path_of(path);
   if (!host) return {.value = -1, .error = ENODEV};
   // Look before opening, so that no device is opened at all; fstat after,
   // in case the name was replaced in between.
   struct stat before {};
-  if (::fstatat(root_, host->c_str(), &before, 0) == 0 && !S_ISREG(before.st_mode)) {
+  if (::stat(host->c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
     return {.value = -1, .error = kNotRegularFile};
   }
-  const int fd = retry_on_interrupt([&] { return ::openat(root_, host->c_str(), access | kOpenFlags); });
+  const int fd = retry_on_interrupt([&] { return ::open(host->c_str(), access | kOpenFlags); });
   if (fd == -1) return {.value = -1, .error = errno};
   struct stat opened {};
   const bool stat_failed = ::fstat(fd, &opened) == -1;
@@ -89,6 +85,8 @@ HostResult<FileHandle> PosixFileSystem::open_regular(std::string_view path, int 
   return {.value = fd, .error = 0};
 }
 
+}  // namespace
+
 HostResult<FileHandle> PosixFileSystem::open_read_write(std::string_view path) {
   return open_regular(path, O_RDWR);
 }
@@ -100,8 +98,8 @@ HostResult<FileHandle> PosixFileSystem::open_write_only(std::string_view path) {
 int PosixFileSystem::create(std::string_view path) {
   const auto host = host_path_of(path);
   if (!host) return ENODEV;
-  const int fd = retry_on_interrupt(
-      [&] { return ::openat(root_, host->c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666); });
+  const int fd =
+      retry_on_interrupt([&] { return ::open(host->c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666); });
   if (fd == -1) return errno;
   return ::close(fd) == -1 && errno != EINTR ? errno : 0;
 }
@@ -116,7 +114,7 @@ HostResult<FileInfo> PosixFileSystem::stat_path(std::string_view path) {
   const auto host = host_path_of(path);
   if (!host) return {.value = {}, .error = ENODEV};
   struct stat status {};
-  if (::fstatat(root_, host->c_str(), &status, 0) == -1) return {.value = {}, .error = errno};
+  if (::stat(host->c_str(), &status) == -1) return {.value = {}, .error = errno};
   return {.value = info_of(status), .error = 0};
 }
 
@@ -173,7 +171,7 @@ int PosixFileSystem::lock(FileHandle handle) {
   // Free, as it nearly always is: no thread, no wait.
   if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
   if (errno != EWOULDBLOCK) return errno;
-  return wait_for_lock(handle, signals_);
+  return wait_for_lock(handle, &signals_);
 }
 
 int PosixFileSystem::unlock(FileHandle handle) { return ::flock(handle, LOCK_UN) == -1 ? errno : 0; }

@@ -1,6 +1,6 @@
 // The file system of the host, reached through POSIX calls on paths below
-// one directory (the working directory, or a test's own), with flock()
-// for the lock and the fatal signals' handler for the crash undo.
+// the working directory, with flock() for the lock and the fatal signals'
+// handler for the crash undo.
 #pragma once
 
 #include <optional>
@@ -13,10 +13,6 @@ namespace tvg {
 
 class SignalHub;
 
-namespace test {
-struct PosixFileSystemProbe;
-}
-
 // The host path of a complete path: "C:\DIR\TVG.APP" -> "DIR/TVG.APP" and
 // "C:\" -> "."; a trailing separator is kept. Nothing for another drive or
 // for a "." or ".." component, so no path leads above the directory of C:.
@@ -25,8 +21,7 @@ std::optional<std::string> host_path_of(std::string_view complete_path);
 class PosixFileSystem final : public FileSystem {
  public:
   // C:\ is the working directory; SIGHUP and SIGTERM end a wait for a lock.
-  explicit PosixFileSystem(SignalHub& signals);
-  ~PosixFileSystem() override;
+  explicit PosixFileSystem(SignalHub& signals) : signals_(signals) {}
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
@@ -47,18 +42,7 @@ class PosixFileSystem final : public FileSystem {
   void disarm_crash_undo(FileHandle handle) override;
 
  private:
-  // The tests' file systems over a directory of their own.
-  friend struct test::PosixFileSystemProbe;
-
-  // C:\ is the directory `root` (AT_FDCWD: the working directory), which
-  // this object then owns. With `signals`, SIGHUP and SIGTERM end a wait for
-  // a lock; without, it lasts until the lock comes.
-  PosixFileSystem(int root, SignalHub* signals);
-
-  HostResult<FileHandle> open_regular(std::string_view path, int access) const;
-
-  int root_;  // a directory descriptor, or AT_FDCWD
-  SignalHub* signals_ = nullptr;
+  SignalHub& signals_;
 };
 
 }  // namespace tvg
