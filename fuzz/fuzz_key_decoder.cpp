@@ -82,7 +82,7 @@ void check_same(const Reader& a, const Reader& b, const char* what) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   tvg::KeyDecoderOptions options;
-  options.utf8 = (data[0] & 1) == 0;
+  if ((data[0] & 1) != 0) options.encoding = tvg::TerminalEncoding::cp437();
   options.linux_console = (data[0] & 2) != 0;
   options.expect_cursor_style = (data[0] & 4) != 0;
 

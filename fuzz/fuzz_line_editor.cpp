@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   tvg::ScreenOptions options;
   options.geometry = geometry;
-  options.render.utf8 = !raw_cp437;
+  if (raw_cp437) options.render.encoding = tvg::TerminalEncoding::cp437();
   if (linux_console) {
     options.render.terminal.underline_cursor = "\x1b[?2c";
     options.render.terminal.half_block_cursor = "\x1b[?4c";

@@ -77,7 +77,7 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
     terminal_size = Geometry{size.columns, size.rows};
     options.render.terminal_rows = size.rows;
     options.render.terminal_columns = size.columns;
-    options.render.glyphs = &terminal->encoding().glyph_table();
+    options.render.encoding = terminal->encoding();
     options.render.terminal = terminal->capabilities();
   }
   options.geometry = console_geometry(terminal_size);
@@ -109,7 +109,7 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
     terminal->follow_shell_row([&console_screen] { return console_screen.shell_row(); });
   std::optional<DumbTerminalScreen> dumb_screen;
   if (host.screen == ScreenKind::text)
-    dumb_screen.emplace(*terminal, tune, terminal->encoding().glyph_table(), terminal->size().columns);
+    dumb_screen.emplace(*terminal, tune, terminal->encoding(), terminal->size().columns);
   Screen* const terminal_screen = dumb_screen ? static_cast<Screen*>(&*dumb_screen) : &console_screen;
   std::optional<StreamScreen> stream_screen;
   if (host.output_to_stream) stream_screen.emplace(stream, tune);

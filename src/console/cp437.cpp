@@ -1,6 +1,7 @@
 // The code page 437 glyph table as literal data (256 code points, indexed by
-// byte) and its reverse, a sorted array built from it at compile time, which
-// gives the byte a character typed on a UTF-8 terminal stands for.
+// byte); its reverse, a sorted array built from it at compile time, which
+// gives the byte a character typed on a UTF-8 terminal stands for; and its
+// UTF-8 form, built from it at first use.
 #include "console/cp437.hpp"
 
 #include <algorithm>
@@ -82,13 +83,6 @@ std::optional<std::uint8_t> from_unicode(char32_t code_point) {
   return found->second;
 }
 
-int utf8_length(char32_t code_point) {
-  if (code_point < 0x80) return 1;
-  if (code_point < 0x800) return 2;
-  if (code_point < 0x10000) return 3;
-  return 4;
-}
-
 void append_utf8(std::string& out, char32_t code_point) {
   if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) code_point = 0xFFFD;
   if (code_point < 0x80) {
@@ -106,6 +100,15 @@ void append_utf8(std::string& out, char32_t code_point) {
     out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   }
+}
+
+const GlyphTable& utf8_glyphs() {
+  static const GlyphTable table = [] {
+    GlyphTable glyphs;
+    for (std::size_t byte = 0; byte < glyphs.size(); ++byte) append_utf8(glyphs[byte], kGlyphs[byte]);
+    return glyphs;
+  }();
+  return table;
 }
 
 }  // namespace tvg::cp437

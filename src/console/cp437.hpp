@@ -1,12 +1,18 @@
-// Code page 437: every byte's glyph as a Unicode code point, UTF-8 encoding,
+// Code page 437: every byte's glyph as a Unicode code point and in UTF-8,
 // and the reverse map for characters typed on a UTF-8 terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-namespace tvg::cp437 {
+namespace tvg {
+
+// Per CP437 byte: the bytes written for its glyph.
+using GlyphTable = std::array<std::string, 256>;
+
+namespace cp437 {
 
 // The glyph shown for a byte: 01-1F and 7F in their graphic forms, 00 as a
 // blank (U+0020), FF as the no-break space U+00A0.
@@ -19,8 +25,11 @@ char32_t to_unicode(std::uint8_t byte);
 // pasted glyph must not act as an editing key.
 std::optional<std::uint8_t> from_unicode(char32_t code_point);
 
-// Number of bytes of `code_point` in UTF-8 (1 to 4).
-int utf8_length(char32_t code_point);
 void append_utf8(std::string& out, char32_t code_point);
 
-}  // namespace tvg::cp437
+// Every byte's glyph in UTF-8, made once: what a UTF-8 terminal is sent and
+// what the export writes.
+const GlyphTable& utf8_glyphs();
+
+}  // namespace cp437
+}  // namespace tvg

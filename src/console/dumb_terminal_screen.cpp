@@ -5,6 +5,7 @@
 #include "console/dumb_terminal_screen.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "console/fit_rule.hpp"
 #include "console/geometry.hpp"
@@ -18,15 +19,12 @@ constexpr std::uint8_t kBlank = 0x20;
 
 }  // namespace
 
-DumbTerminalScreen::DumbTerminalScreen(TerminalSink& terminal, MusicGate& music, const GlyphTable& glyphs,
+DumbTerminalScreen::DumbTerminalScreen(TerminalSink& terminal, MusicGate& music, TerminalEncoding encoding,
                                        int columns)
     : terminal_(terminal),
       music_(music),
-      glyphs_(glyphs),
+      encoding_(std::move(encoding)),
       columns_(columns > 0 ? static_cast<std::size_t>(columns) : 0) {}
-
-DumbTerminalScreen::DumbTerminalScreen(TerminalSink& terminal, MusicGate& music, bool utf8)
-    : DumbTerminalScreen(terminal, music, utf8 ? utf8_glyphs() : cp437_glyphs()) {}
 
 void DumbTerminalScreen::write_cell(std::uint8_t byte) {
   if (column_ == row_.size()) {
@@ -74,7 +72,7 @@ void DumbTerminalScreen::move_shown_cursor_to(std::size_t physical) {
   if (physical < shown_column_) {
     std::string rewrite = "\r";
     for (std::size_t c = 0; c < physical; ++c)
-      append_glyph(rewrite, static_cast<std::uint8_t>(target(c)), glyphs_);
+      append_glyph(rewrite, static_cast<std::uint8_t>(target(c)), encoding_.glyphs());
     const std::size_t backspaces = shown_column_ - physical;
     if (windowed_ || rewrite.size() < backspaces) {
       pending_ += rewrite;
@@ -83,7 +81,7 @@ void DumbTerminalScreen::move_shown_cursor_to(std::size_t physical) {
     }
   } else {
     for (std::size_t c = shown_column_; c < physical; ++c) {
-      append_glyph(pending_, static_cast<std::uint8_t>(target(c)), glyphs_);
+      append_glyph(pending_, static_cast<std::uint8_t>(target(c)), encoding_.glyphs());
     }
   }
   shown_column_ = physical;
@@ -100,7 +98,7 @@ void DumbTerminalScreen::catch_up() {
     while (shown_[last - 1] == target(last - 1)) --last;
     move_shown_cursor_to(first);
     for (std::size_t c = first; c < last; ++c) {
-      append_glyph(pending_, static_cast<std::uint8_t>(target(c)), glyphs_);
+      append_glyph(pending_, static_cast<std::uint8_t>(target(c)), encoding_.glyphs());
       shown_[c] = target(c);
     }
     shown_column_ = last;
@@ -121,7 +119,7 @@ void DumbTerminalScreen::write_whole() {
   // From the physical row's start: the terminal wraps the row at its width
   // and its cursor ends on the last row reached.
   if (shown_column_ != 0) pending_ += '\r';
-  for (std::size_t c = start_; c < row_.size(); ++c) append_glyph(pending_, row_[c], glyphs_);
+  for (std::size_t c = start_; c < row_.size(); ++c) append_glyph(pending_, row_[c], encoding_.glyphs());
   start_ += (row_.size() - start_) / columns_ * columns_;
   window_ = start_;
   windowed_ = false;

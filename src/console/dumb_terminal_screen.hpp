@@ -21,11 +21,9 @@ namespace tvg {
 
 class DumbTerminalScreen final : public Screen {
  public:
-  // `glyphs`: the terminal's encoding (outliving the screen). `columns`:
-  // the terminal's width; 0 when unknown, and the rows are never cut.
-  DumbTerminalScreen(TerminalSink& terminal, MusicGate& music, const GlyphTable& glyphs, int columns = 0);
-  // `utf8`: glyphs as UTF-8; false: raw CP437 bytes (a CP437 locale).
-  DumbTerminalScreen(TerminalSink& terminal, MusicGate& music, bool utf8);
+  // `columns`: the terminal's width; 0 when unknown, and the rows are never
+  // cut.
+  DumbTerminalScreen(TerminalSink& terminal, MusicGate& music, TerminalEncoding encoding, int columns = 0);
 
   void clear_screen() override;  // writes nothing, as in console stream mode
   void print_text(std::string_view text) override;
@@ -47,9 +45,9 @@ class DumbTerminalScreen final : public Screen {
   // The terminal's new width (after a resize); the row is shown again.
   void resize(int columns);
 
+ private:
   int column() const;  // 1-based, on the row since the last line end
 
- private:
   void write_cell(std::uint8_t byte);
   // What the terminal's physical row is to show: the row from `start_`, or
   // the window of it around the cursor.
@@ -66,7 +64,7 @@ class DumbTerminalScreen final : public Screen {
 
   TerminalSink& terminal_;
   MusicGate& music_;
-  const GlyphTable& glyphs_;
+  TerminalEncoding encoding_;
   std::size_t columns_;               // 0: no known width
   std::vector<std::uint8_t> row_;     // the row since the last line end, CP437 bytes
   std::size_t column_ = 0;            // the cursor on it, 0-based

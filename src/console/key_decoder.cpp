@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "console/cp437.hpp"
 
@@ -171,7 +172,7 @@ const KeyDecoder::Transition& KeyDecoder::transition_for(State state, std::uint8
   return table[0];  // unreachable: every state ends with a catch-all row
 }
 
-KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(options) {}
+KeyDecoder::KeyDecoder(KeyDecoderOptions options) : options_(std::move(options)) {}
 
 void KeyDecoder::feed(std::string_view bytes) {
   for (char c : bytes) step(static_cast<std::uint8_t>(c));
@@ -546,14 +547,10 @@ void KeyDecoder::finish_dcs() {
 }
 
 void KeyDecoder::utf8_start(std::uint8_t byte) {
-  if (!options_.utf8) {
-    if (options_.typed == nullptr) {
-      emit_byte(byte, alt_ ? mods::alt : 0);  // CP437 already
-      return;
-    }
+  if (!options_.encoding.types_utf8()) {
     // The locale's own character: its CP437 byte, or refused. A glyph of a
     // control byte is refused too, as typed UTF-8 drops it.
-    const std::optional<std::uint8_t> cp437_byte = (*options_.typed)[byte];
+    const std::optional<std::uint8_t> cp437_byte = options_.encoding.typed_byte(byte);
     if (cp437_byte && *cp437_byte >= 0x20) {
       emit_byte(*cp437_byte, alt_ ? mods::alt : 0);
     } else {

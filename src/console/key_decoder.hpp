@@ -34,9 +34,10 @@ struct TerminalReply {
 };
 
 struct KeyDecoderOptions {
-  // Bytes 80..FF are UTF-8 (typed characters become their CP437 byte);
-  // false: they are CP437 bytes already (a CP437 terminal).
-  bool utf8 = true;
+  // What typed bytes 80..FF are: UTF-8, whose characters become their CP437
+  // byte, or each the CP437 byte the encoding gives it (none: the key is
+  // refused, Key::Kind::refused).
+  TerminalEncoding encoding = TerminalEncoding::utf8();
   // The Linux console numbers Shift-F1..F8 as CSI 25~ .. 34~; rxvt numbers
   // the same codes Shift-F3..F10.
   bool linux_console = false;
@@ -46,10 +47,6 @@ struct KeyDecoderOptions {
   // A cursor-colour query (OSC 12 ; ?) has been sent: ESC ] starts its
   // answer, OSC 12 ; rgb:R/G/B ended by BEL or ST, rather than being Alt-].
   bool expect_cursor_colour = false;
-  // Typed bytes 80..FF of a single-byte locale codeset other than UTF-8
-  // and CP437 (used where `utf8` is false): each byte's CP437 byte, or
-  // nothing (the key is refused, Key::Kind::refused). Null: raw CP437.
-  const TypedBytes* typed = nullptr;
 };
 
 class KeyDecoder {

@@ -110,7 +110,7 @@ class RowPainter {
              const std::uint8_t* target)
       : limits_(limits),
         options_(options),
-        glyphs_(glyph_table(options)),
+        glyphs_(options.encoding.glyphs()),
         row_(row),
         shown_(shown),
         target_(target) {}
@@ -269,7 +269,7 @@ Painting paint_frame(const Limits& limits, const RenderOptions& options, const F
     std::string bytes = RowPainter(limits, options, r, shown, target).paint(result.cursor, after);
     if (bytes.empty()) continue;
     if (options.terminal.erase_fills_background &&
-        bytes.size() > 3 + glyph_bytes_of_row(target, limits.columns, glyph_table(options))) {
+        bytes.size() > 3 + glyph_bytes_of_row(target, limits.columns, options.encoding.glyphs())) {
       // Alternative: erase the whole row first, then paint it from blank.
       std::string erased =
           move_bytes(result.cursor, r, 1) +
@@ -372,11 +372,6 @@ Frame window_of(const Frame& frame, const ViewWindow& window) {
   return part;
 }
 
-const GlyphTable& glyph_table(const RenderOptions& options) {
-  if (options.glyphs != nullptr) return *options.glyphs;
-  return options.utf8 ? utf8_glyphs() : cp437_glyphs();
-}
-
 std::string render(TerminalView& view, const Frame& next, int scrolled_rows, const RenderOptions& options) {
   const int width = next.geometry.width;
   const int height = next.geometry.height;
@@ -426,7 +421,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
   std::size_t least_after_erase = 4;
   for (int r = 1; r <= limits.rows && least_after_erase < best.bytes.size(); ++r) {
     least_after_erase += glyph_bytes_of_row(next.cells.data() + static_cast<std::ptrdiff_t>(r - 1) * width,
-                                            limits.columns, glyph_table(options));
+                                            limits.columns, options.encoding.glyphs());
   }
   if (options.terminal.erase_fills_background && limits.terminal_rows <= height &&
       limits.terminal_columns <= width && least_after_erase < best.bytes.size()) {
@@ -450,7 +445,7 @@ std::string render(TerminalView& view, const Frame& next, int scrolled_rows, con
     // Rewriting the cells passed over may be shorter than a move.
     std::string rewrite;
     for (int c = cursor.column; c < cursor_column; ++c)
-      append_glyph(rewrite, next.at(cursor_row, c), glyph_table(options));
+      append_glyph(rewrite, next.at(cursor_row, c), options.encoding.glyphs());
     keep_shorter(placement, std::move(rewrite));
   }
   out += placement;

@@ -36,10 +36,8 @@ struct Frame {
 };
 
 struct RenderOptions {
-  bool utf8 = true;  // glyphs as UTF-8; false: raw CP437 bytes (where `glyphs` is null)
-  // The locale's own glyph bytes (built once at start, outliving the
-  // screen); null: UTF-8 or raw CP437 by `utf8`.
-  const GlyphTable* glyphs = nullptr;
+  // The bytes of each glyph, as the locale gives them.
+  TerminalEncoding encoding = TerminalEncoding::utf8();
   TerminalCapabilities terminal;  // what the terminal can do
   int terminal_rows = 0;          // the terminal's present size; 0: the frame's
   int terminal_columns = 0;
@@ -90,9 +88,6 @@ Frame window_of(const Frame& frame, const ViewWindow& window);
 // window (rows 1..H-1) scrolled since the view was taken, so the renderer may
 // scroll the terminal instead of repainting. Returns "" when nothing changed.
 std::string render(TerminalView& view, const Frame& next, int scrolled_rows, const RenderOptions& options);
-
-// The glyph table the options name.
-const GlyphTable& glyph_table(const RenderOptions& options);
 
 // The bytes that show one CP437 byte as its glyph: never a control byte.
 inline void append_glyph(std::string& out, std::uint8_t byte, const GlyphTable& glyphs) {

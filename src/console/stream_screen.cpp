@@ -81,6 +81,4 @@ void StreamScreen::present() {}
 void StreamScreen::toggle_key_number_flag() {}
 bool StreamScreen::cursor_in_pending_wrap() const { return false; }
 
-int StreamScreen::column() const { return column_; }
-
 }  // namespace tvg

@@ -33,8 +33,6 @@ class StreamScreen final : public Screen {
   void toggle_key_number_flag() override;  // the stream has no key-number row
   bool cursor_in_pending_wrap() const override;
 
-  int column() const;  // the stream column
-
  private:
   // Appends a byte as put_char sends it and moves the stream column.
   void append(std::string& out, std::uint8_t byte);

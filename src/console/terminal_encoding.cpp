@@ -1,10 +1,11 @@
-// The built-in glyph tables (UTF-8 and raw CP437), made once from the CP437
-// glyph map, and the ASCII stand-ins as one literal row per 16 bytes.
+// The encodings: UTF-8 over the code page's own UTF-8 table, raw CP437 over
+// a table made once from the bytes themselves, a codeset over the tables it
+// is given; and the ASCII stand-ins as one literal row per 16 bytes.
 #include "console/terminal_encoding.hpp"
 
+#include <string>
 #include <string_view>
-
-#include "console/cp437.hpp"
+#include <utility>
 
 namespace tvg {
 namespace {
@@ -30,14 +31,6 @@ constexpr std::string_view kStandIns =
     "??????????????# ";  // F_  ... ■ and the no-break space
 static_assert(kStandIns.size() == 256);
 
-GlyphTable make_utf8() {
-  GlyphTable table;
-  for (int b = 0; b < 256; ++b) {
-    cp437::append_utf8(table[static_cast<std::size_t>(b)], cp437::to_unicode(static_cast<std::uint8_t>(b)));
-  }
-  return table;
-}
-
 GlyphTable make_cp437() {
   GlyphTable table;
   for (int b = 0; b < 256; ++b) {
@@ -52,16 +45,35 @@ GlyphTable make_cp437() {
   return table;
 }
 
-}  // namespace
-
-const GlyphTable& utf8_glyphs() {
-  static const GlyphTable table = make_utf8();
-  return table;
+// Each typed byte 80..FF stands for itself.
+TypedBytes make_cp437_typed() {
+  TypedBytes typed{};
+  for (int b = 0x80; b <= 0xFF; ++b) typed[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(b);
+  return typed;
 }
 
-const GlyphTable& cp437_glyphs() {
-  static const GlyphTable table = make_cp437();
-  return table;
+// A table that lives for the run, shared without an owner.
+template <typename Table>
+std::shared_ptr<const Table> lasting(const Table& table) {
+  return std::shared_ptr<const Table>(std::shared_ptr<const Table>(), &table);
+}
+
+}  // namespace
+
+TerminalEncoding::TerminalEncoding(std::shared_ptr<const GlyphTable> glyphs,
+                                   std::shared_ptr<const TypedBytes> typed)
+    : glyphs_(std::move(glyphs)), typed_(std::move(typed)) {}
+
+TerminalEncoding TerminalEncoding::utf8() { return {lasting(cp437::utf8_glyphs()), nullptr}; }
+
+TerminalEncoding TerminalEncoding::cp437() {
+  static const GlyphTable glyphs = make_cp437();
+  static const TypedBytes typed = make_cp437_typed();
+  return {lasting(glyphs), lasting(typed)};
+}
+
+TerminalEncoding TerminalEncoding::codeset(GlyphTable glyphs, const TypedBytes& typed) {
+  return {std::make_shared<const GlyphTable>(std::move(glyphs)), std::make_shared<const TypedBytes>(typed)};
 }
 
 char ascii_stand_in(std::uint8_t byte) { return kStandIns[byte]; }

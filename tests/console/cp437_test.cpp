@@ -60,7 +60,6 @@ TEST(Cp437, Utf8Encoding) {
     std::string out;
     cp437::append_utf8(out, cp);
     EXPECT_EQ(out, bytes);
-    EXPECT_EQ(cp437::utf8_length(cp), static_cast<int>(bytes.size()));
   }
 }
 

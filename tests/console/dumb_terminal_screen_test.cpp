@@ -131,12 +131,12 @@ TEST(DumbTerminalScreen, WritesWhatStreamModeWritesInTheTerminalsEncoding) {
   show_a_screenful(stream);
 
   GlassTty raw_tty;
-  DumbTerminalScreen raw(raw_tty, music, /*utf8=*/false);
+  DumbTerminalScreen raw(raw_tty, music, TerminalEncoding::cp437());
   show_a_screenful(raw);
   EXPECT_EQ(raw_tty.all(), stream_bytes.bytes) << "a CP437 terminal gets the stream's bytes";
 
   GlassTty tty;
-  DumbTerminalScreen screen(tty, music, /*utf8=*/true);
+  DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8());
   show_a_screenful(screen);
   EXPECT_EQ(tty.all(), utf8_of(stream_bytes.bytes));
   EXPECT_TRUE(tty.failures.empty()) << tty.failures.front();
@@ -152,7 +152,7 @@ TEST(DumbTerminalScreen, TabRunsToTheNextStop) {
   for (const auto& c : cases) {
     CountingMusic music;
     GlassTty tty;
-    DumbTerminalScreen screen(tty, music, true);
+    DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8());
     screen.put_text(std::string(c.before, 'x') + "\ty");
     screen.present();
     EXPECT_EQ(tty.row_utf8(), std::string(c.before, 'x') + std::string(c.at - c.before, ' ') + "y")
@@ -163,7 +163,7 @@ TEST(DumbTerminalScreen, TabRunsToTheNextStop) {
 TEST(DumbTerminalScreen, ABeepIsOneWriteOfTheBell) {
   CountingMusic music;
   GlassTty tty;
-  DumbTerminalScreen screen(tty, music, true);
+  DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8());
   screen.put_text("Redo from start");
   music.on_wait = [&] {
     EXPECT_EQ(tty.row_utf8(), "Redo from start") << "the text before the bell shows first";
@@ -238,7 +238,7 @@ TEST(DumbTerminalScreen, EditingEchoesWithGlyphsBackspaceAndCarriageReturnOnly) 
     SCOPED_TRACE(c.name);
     CountingMusic music;
     GlassTty tty;
-    DumbTerminalScreen screen(tty, music, true);
+    DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8());
     ScriptedKeys keys;
     c.keys(keys);
     keys.pause().key(kEnter);
@@ -257,7 +257,7 @@ TEST(DumbTerminalScreen, EditingEchoesWithGlyphsBackspaceAndCarriageReturnOnly) 
 TEST(DumbTerminalScreen, AFarMoveBackIsACarriageReturn) {
   CountingMusic music;
   GlassTty tty;
-  DumbTerminalScreen screen(tty, music, true);
+  DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8());
   screen.put_text("? ");
   for (int i = 0; i < 60; ++i) screen.put_glyph('a');
   screen.present();
@@ -280,7 +280,7 @@ TEST(DumbTerminalScreen, AFarMoveBackIsACarriageReturn) {
 TEST(DumbTerminalScreen, PrintShowsItsTextAtOnce) {
   CountingMusic music;
   GlassTty tty;
-  DumbTerminalScreen screen(tty, music, true);
+  DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8());
   screen.print_line("Creating file TVG.APP Please Wait.");
   ASSERT_EQ(tty.rows.size(), 2u);
   EXPECT_EQ(tty.row_utf8(0), "Creating file TVG.APP Please Wait.");
@@ -315,7 +315,7 @@ TEST(DumbTerminalScreen, ALineWiderThanTheTerminalScrollsSidewaysOnOneRow) {
     SCOPED_TRACE(testing::numbered("width ", static_cast<int>(width)));
     CountingMusic music;
     GlassTty tty(width);
-    DumbTerminalScreen screen(tty, music, utf8_glyphs(), static_cast<int>(width));
+    DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8(), static_cast<int>(width));
     const std::string prompt = "Your handle? ";
     std::string line;
     for (int i = 0; i < 103; ++i) line.push_back(static_cast<char>('a' + i % 26));
@@ -357,7 +357,7 @@ TEST(DumbTerminalScreen, ALineWiderThanTheTerminalScrollsSidewaysOnOneRow) {
 TEST(DumbTerminalScreen, EditingALongAnswerLeavesOnlyTheLineItself) {
   CountingMusic music;
   GlassTty tty(80);
-  DumbTerminalScreen screen(tty, music, utf8_glyphs(), 80);
+  DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8(), 80);
   ScriptedKeys keys;
   keys.type(std::string(103, 'w')).pause().key(kHome).pause().type_slowly("Zed").pause().key(kEnter);
   screen.put_text("Your handle? ");
@@ -377,7 +377,7 @@ TEST(DumbTerminalScreen, EditingALongAnswerLeavesOnlyTheLineItself) {
 TEST(DumbTerminalScreen, AResizeShowsTheRowAgainAtTheNewWidth) {
   CountingMusic music;
   GlassTty tty(80);
-  DumbTerminalScreen screen(tty, music, utf8_glyphs(), 80);
+  DumbTerminalScreen screen(tty, music, TerminalEncoding::utf8(), 80);
   const std::string text = "Your handle? " + std::string(50, 'x') + "y";
   screen.put_text(text);
   screen.present();

@@ -48,22 +48,19 @@ struct Case {
 };
 
 const KeyDecoderOptions linux_console{.linux_console = true};
-const KeyDecoderOptions cp437_terminal{.utf8 = false};
+const KeyDecoderOptions cp437_terminal{.encoding = TerminalEncoding::cp437()};
 const KeyDecoderOptions query_sent{.expect_cursor_style = true};
 const KeyDecoderOptions colour_query_sent{.expect_cursor_colour = true};
 
 // A Latin-1 terminal's typed bytes: e-diaeresis is CP437 89, the no-break
-// space FF, A-tilde has no CP437 byte.
-const TypedBytes& latin1_typed() {
-  static const TypedBytes table = [] {
-    TypedBytes t{};
-    t[0xEB] = 0x89;
-    t[0xA0] = 0xFF;
-    return t;
-  }();
-  return table;
+// space FF, A-tilde has no CP437 byte. Its glyphs are never looked at.
+TerminalEncoding latin1() {
+  TypedBytes typed{};
+  typed[0xEB] = 0x89;
+  typed[0xA0] = 0xFF;
+  return TerminalEncoding::codeset({}, typed);
 }
-const KeyDecoderOptions latin1_terminal{.utf8 = false, .typed = &latin1_typed()};
+const KeyDecoderOptions latin1_terminal{.encoding = latin1()};
 const Key kRefused{Key::Kind::refused};
 
 std::vector<Key> typed_after_alt_p(std::string_view text) {

@@ -357,7 +357,7 @@ TEST(RenderBytes, RawCodePageModeSendsNoControlBytes) {
   RecordingTerminal terminal;
   FakeMusic music;
   ScreenOptions options = console();
-  options.render.utf8 = false;
+  options.render.encoding = TerminalEncoding::cp437();
   ConsoleScreen screen(options, &terminal, music);
   screen.clear_screen();
   for (int b = 0; b < 256; ++b) screen.put_glyph(static_cast<std::uint8_t>(b));

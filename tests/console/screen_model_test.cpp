@@ -3,6 +3,7 @@
 // console stream mode.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,28 @@ TEST(ScreenBeforeDrawing, TheTerminalIsLeftAsItWasUntilTheModelShowsSomething) {
 
 // --- console stream mode ---
 
+// The stream column after `steps` on a fresh stream screen, as print_text's
+// fit rule finds it: from column c (2..81) a text of 81 - c bytes still fits
+// on the row of 80 and a longer one starts on the next; from column 1 every
+// text starts where it is. 0: past column 81, where not even an empty text
+// fits.
+int column_after(const std::function<void(StreamScreen&)>& steps) {
+  const auto fits = [&steps](std::size_t length) {
+    RecordingStream stream;
+    FakeMusic music;
+    StreamScreen screen(stream, music);
+    steps(screen);
+    stream.bytes.clear();
+    screen.print_text(std::string(length, 'p'));
+    return !stream.bytes.starts_with("\r\n");
+  };
+  if (fits(80)) return 1;
+  for (std::size_t length = 80; length-- > 0;) {
+    if (fits(length)) return 81 - static_cast<int>(length);
+  }
+  return 0;
+}
+
 // The stream screen beside the console screen that shows the echo, as they
 // are connected when only standard output is redirected.
 class StreamMode : public ::testing::Test {
@@ -366,30 +389,39 @@ TEST_F(StreamMode, PutCharBytesAndStreamColumn) {
     stream.bytes.clear();
     screen.put_char(c.byte);
     EXPECT_EQ(stream.bytes, c.bytes);
-    EXPECT_EQ(screen.column(), c.column_after);
+    EXPECT_EQ(column_after([&c](StreamScreen& s) {
+                s.put_text("abcd");
+                s.put_char(c.byte);
+              }),
+              c.column_after);
   }
   EXPECT_EQ(music.waits, 0);
   EXPECT_TRUE(terminal.writes.empty());
 }
 
-TEST_F(StreamMode, TabStopsAndTheEightBitColumn) {
-  screen.put_text("\t");
-  EXPECT_EQ(screen.column(), 9);
-  screen.put_text("abcdefgh\t");
-  EXPECT_EQ(screen.column(), 25);
-  screen.new_line();
-  screen.put_text("abcdefg\t");  // from column 8, the last before a stop
-  EXPECT_EQ(screen.column(), 9);
-  screen.new_line();
-  screen.put_text(std::string(300, 'x'));
-  EXPECT_EQ(screen.column(), (1 + 300) % 256);
+TEST(StreamColumn, TabStopsAndTheEightBitColumn) {
+  const struct {
+    std::string text;
+    int column;
+  } cases[] = {
+      {"\t", 9},
+      {"\tabcdefgh\t", 25},
+      {"abcdefg\t", 9},  // from column 8, the last before a stop
+      {"abcdefgh\t", 17},
+      {std::string(300, 'x'), (1 + 300) % 256},
+      {std::string(300, 'x') + "\t", 49},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 12));
+    EXPECT_EQ(column_after([&c](StreamScreen& s) { s.put_text(c.text); }), c.column);
+  }
 }
 
 TEST_F(StreamMode, PrintLineIsTheTextThenCrLfInOneWrite) {
   screen.print_line("Complete.");
   EXPECT_EQ(stream.bytes, "Complete.\r\n");
   EXPECT_EQ(stream.writes, 1);
-  EXPECT_EQ(screen.column(), 1);
+  EXPECT_EQ(column_after([](StreamScreen& s) { s.print_line("Complete."); }), 1);
 }
 
 TEST_F(StreamMode, FitRuleUsesTheStreamColumnAndTextsNeverWrap) {
@@ -407,23 +439,33 @@ TEST_F(StreamMode, FitRuleUsesTheStreamColumnAndTextsNeverWrap) {
   EXPECT_EQ(stream.bytes, std::string("\r\n").append(200, 'c').append("\r\n"));
 }
 
-TEST_F(StreamMode, ScreenOnlyOperationsWriteNothing) {
+TEST_F(StreamMode, ScreenOnlyOperationsWriteNothingAndKeepTheColumn) {
+  const auto screen_only = [](Screen& s) {
+    s.clear_screen();
+    s.cursor_back();
+    s.set_cursor_shape(CursorShape::underline);
+    s.present();
+  };
   screen.put_text("ab");
   stream.bytes.clear();
-  screen.clear_screen();
-  screen.cursor_back();
-  screen.set_cursor_shape(CursorShape::underline);
-  screen.present();
+  screen_only(screen);
   EXPECT_EQ(stream.bytes, "");
   EXPECT_TRUE(terminal.writes.empty());
-  EXPECT_EQ(screen.column(), 3);
+  EXPECT_EQ(column_after([&](StreamScreen& s) {
+              s.put_text("ab");
+              screen_only(s);
+            }),
+            3);
 }
 
 TEST_F(StreamMode, PutGlyphWritesEveryByteUnchanged) {
-  screen.put_glyph(0x0A);
-  screen.put_glyph(0x09);
+  const auto glyphs = [](StreamScreen& s) {
+    s.put_glyph(0x0A);
+    s.put_glyph(0x09);
+  };
+  glyphs(screen);
   EXPECT_EQ(stream.bytes, "\n\t");
-  EXPECT_EQ(screen.column(), 3);
+  EXPECT_EQ(column_after(glyphs), 3);
 }
 
 TEST_F(StreamMode, BeepWaitsThenWritesTheBellIntoTheStream) {
@@ -432,7 +474,7 @@ TEST_F(StreamMode, BeepWaitsThenWritesTheBellIntoTheStream) {
   screen.beep();
   EXPECT_TRUE(stream_empty_at_wait);
   EXPECT_EQ(stream.bytes, "\a");
-  EXPECT_EQ(screen.column(), 1);
+  EXPECT_EQ(column_after([](StreamScreen& s) { s.beep(); }), 1);
 }
 
 TEST_F(StreamMode, EchoGoesToTheTerminalAndTheStreamKeepsItsColumn) {
@@ -448,7 +490,9 @@ TEST_F(StreamMode, EchoGoesToTheTerminalAndTheStreamKeepsItsColumn) {
   echo_screen.new_line();
   screen.put_text("hi");
   EXPECT_EQ(stream.bytes, "Name? hi");
-  EXPECT_EQ(screen.column(), 9);
+  stream.bytes.clear();
+  screen.print_text(std::string(72, 'p'));
+  EXPECT_EQ(stream.bytes, std::string(72, 'p')) << "the stream is in column 9 still, where 72 bytes fit";
 }
 
 TEST(StreamModeWithoutTerminal, EchoDoesNothingOnScreen) {

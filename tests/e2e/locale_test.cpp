@@ -42,28 +42,38 @@ struct LocaleCase {
   friend void PrintTo(const LocaleCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class Locale : public TvgTest, public ::testing::WithParamInterface<LocaleCase> {};
+class Locale : public TvgTest, public ::testing::WithParamInterface<LocaleCase> {
+ protected:
+  // The program's launch in the case's locale, compiled first, as
+  // `launch_`; the test is skipped where the locale cannot be made here.
+  void make_locale(const LocaleCase& c) {
+    if (!localedef_found()) GTEST_SKIP() << "localedef is not installed (scripts/install-deps test: locales)";
+    const fs::path i18n = "/usr/share/i18n";
+    if (!fs::exists(i18n / "locales" / c.source) ||
+        (!fs::exists(i18n / "charmaps" / (std::string(c.charmap) + ".gz")) &&
+         !fs::exists(i18n / "charmaps" / c.charmap))) {
+      GTEST_SKIP() << "the sources of " << c.source << "." << c.charmap << " are not installed";
+    }
+    const std::string locale = std::string(c.source) + "." + c.charmap;
+    const fs::path locales = dir_ / "locales";
+    fs::create_directory(locales);
+    StreamOptions made;
+    made.program.argv = {"localedef", "-c", "-i", c.source, "-f", c.charmap, (locales / locale).string()};
+    ASSERT_EQ(run_stream(made).status, ExitStatus::code(0)) << "localedef failed for " << locale;
+
+    launch_ = program();
+    launch_.env.emplace_back("LOCPATH", locales.string());
+    launch_.env.emplace_back("LANG", locale);
+  }
+
+  ProgramLaunch launch_;
+};
 
 TEST_P(Locale, ScreenInTheLocalesBytesAndTypedCharactersReadInThem) {
   const LocaleCase& c = GetParam();
-  if (!localedef_found()) GTEST_SKIP() << "localedef is not installed (scripts/install-deps test: locales)";
-  const fs::path i18n = "/usr/share/i18n";
-  if (!fs::exists(i18n / "locales" / c.source) ||
-      (!fs::exists(i18n / "charmaps" / (std::string(c.charmap) + ".gz")) &&
-       !fs::exists(i18n / "charmaps" / c.charmap))) {
-    GTEST_SKIP() << "the sources of " << c.source << "." << c.charmap << " are not installed";
-  }
-  const std::string locale = std::string(c.source) + "." + c.charmap;
-  const fs::path locales = dir_ / "locales";
-  fs::create_directory(locales);
-  StreamOptions made;
-  made.program.argv = {"localedef", "-c", "-i", c.source, "-f", c.charmap, (locales / locale).string()};
-  ASSERT_EQ(run_stream(made).status, ExitStatus::code(0)) << "localedef failed for " << locale;
-
-  ProgramLaunch launch = program();
-  launch.env.emplace_back("LOCPATH", locales.string());
-  launch.env.emplace_back("LANG", locale);
-  auto s = start(launch);
+  make_locale(c);
+  if (IsSkipped() || HasFatalFailure()) return;
+  auto s = start(launch_);
   ASSERT_TRUE(wait_for_menu(*s));
   const std::string menu = s->raw_output();
   EXPECT_NE(menu.find(c.box_row), std::string::npos) << testing::PrintToString(menu);
@@ -95,6 +105,22 @@ TEST_P(Locale, ScreenInTheLocalesBytesAndTypedCharactersReadInThem) {
       return static_cast<unsigned char>(b) >= 0x80 && static_cast<unsigned char>(b) <= 0x9F;
     })) << "no C1 byte reaches a Latin-1 terminal";
   }
+}
+
+// A terminal that cannot place its cursor gets its text in the locale's bytes too.
+TEST_P(Locale, DumbTerminalTextInTheLocalesBytes) {
+  const LocaleCase& c = GetParam();
+  make_locale(c);
+  if (IsSkipped() || HasFatalFailure()) return;
+  launch_.env.emplace_back("TERM", "dumb");
+  auto s = start(launch_);
+  const std::string prompt = kMenuPrompt + "? ";
+  ASSERT_TRUE(s->wait_for([&] { return s->raw_output().ends_with(prompt); }, "the menu's prompt"));
+  const std::string menu = s->raw_output();
+  EXPECT_NE(menu.find(c.box_row), std::string::npos) << testing::PrintToString(menu);
+  EXPECT_EQ(menu.find("\xe2\x95"), std::string::npos) << "no UTF-8 box line";
+  s->send("3\r");
+  EXPECT_EQ(s->wait_for_exit(), ExitStatus::code(0)) << s->dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(SingleByte, Locale,

@@ -100,14 +100,14 @@ struct GlyphRow {
 
 // The glyphs `rows` name, each as the codeset shows it.
 void expect_glyphs(const TerminalEncoding& encoding, std::span<const GlyphRow> rows) {
-  for (const GlyphRow& row : rows) EXPECT_EQ(encoding.glyphs[row.cp437], row.shown) << int(row.cp437);
+  for (const GlyphRow& row : rows) EXPECT_EQ(encoding.glyphs()[row.cp437], row.shown) << int(row.cp437);
 }
 
 // Every glyph is one printable character of the codeset: decoded, exactly
 // one code point, no control of either range.
 void expect_one_cell_each(const TerminalEncoding& encoding, const std::string& codeset) {
   for (int b = 0; b < 256; ++b) {
-    const std::string& bytes = encoding.glyphs[static_cast<std::size_t>(b)];
+    const std::string& bytes = encoding.glyphs()[static_cast<std::size_t>(b)];
     ASSERT_EQ(bytes.size(), 1u) << "byte " << b << " (a single-byte codeset)";
     const auto shown = static_cast<unsigned char>(bytes[0]);
     EXPECT_TRUE(shown >= 0x20 && shown != 0x7F && shown != 0x9B) << "byte " << b << " as " << int(shown);
@@ -123,7 +123,7 @@ std::string rendered_row(const TerminalEncoding& encoding, std::string_view cp43
   testing::RecordingTerminal terminal;
   testing::FakeMusic music;
   ScreenOptions options;
-  options.render.glyphs = &encoding.glyph_table();
+  options.render.encoding = encoding;
   options.render.terminal.erase_fills_background = false;
   ConsoleScreen screen(options, &terminal, music);
   screen.clear_screen();
@@ -135,7 +135,7 @@ std::string rendered_row(const TerminalEncoding& encoding, std::string_view cp43
 std::string dumb_row(const TerminalEncoding& encoding, std::string_view cp437_text) {
   testing::RecordingTerminal terminal;
   testing::FakeMusic music;
-  DumbTerminalScreen screen(terminal, music, encoding.glyph_table(), 80);
+  DumbTerminalScreen screen(terminal, music, encoding, 80);
   screen.print_line(cp437_text);
   return terminal.all();
 }
@@ -158,12 +158,12 @@ const Key kRefused{Key::Kind::refused};
 
 // é ╔ ═ ╗ ☺ ß « ° █ and the no-break space.
 constexpr std::string_view kSample = "\x82\xc9\xcd\xbb\x01\xe1\xae\xf8\xdb\xff";
+constexpr std::string_view kSampleInUtf8 = "é╔═╗☺ß«°█\u00a0";
 
 TEST_F(MadeLocale, Latin1GetsItsOwnLettersAndAsciiStandIns) {
   make("en_US", "ISO-8859-1");
   ASSERT_EQ(codeset_, "ISO-8859-1");
   const TerminalEncoding encoding = encoding_for_codeset(codeset_);
-  ASSERT_EQ(encoding.kind, TerminalEncoding::Kind::other);
   const GlyphRow rows[] = {
       {0x82, "\xe9"}, {0xAE, "\xab"}, {0xF8, "\xb0"}, {0xE1, "\xdf"}, {0xE6, "\xb5"},
       {0xFF, "\xa0"}, {0xC9, "+"},    {0xCD, "-"},    {0xBA, "|"},    {0xDB, "#"},
@@ -175,7 +175,6 @@ TEST_F(MadeLocale, Latin1GetsItsOwnLettersAndAsciiStandIns) {
   EXPECT_EQ(rendered_row(encoding, kSample), "\xe9+-+?\xdf\xab\xb0#\xa0");
   EXPECT_EQ(dumb_row(encoding, kSample), "\xe9+-+?\xdf\xab\xb0#\xa0\r\n");
 
-  ASSERT_TRUE(encoding.single_byte);
   // ë is CP437 89; Ã has no CP437 byte: refused, so the editor beeps.
   EXPECT_EQ(typed_on_terminal(codeset_, "\xeb\xc3\xa0z"),
             (std::vector<Key>{Key::of_byte(0x89), kRefused, Key::of_byte(0xFF), Key::of_byte('z')}));
@@ -185,7 +184,6 @@ TEST_F(MadeLocale, Koi8rGetsItsBoxLinesAndTransliteratedLetters) {
   make("ru_RU", "KOI8-R");
   ASSERT_EQ(codeset_, "KOI8-R");
   const TerminalEncoding encoding = encoding_for_codeset(codeset_);
-  ASSERT_EQ(encoding.kind, TerminalEncoding::Kind::other);
   const GlyphRow rows[] = {
       {0xC9, "\xa5"}, {0xC4, "\x80"}, {0xB3, "\x81"},
       {0xDB, "\x8d"}, {0xF8, "\x9c"}, {0x82, "e"},  // transliterated
@@ -196,7 +194,6 @@ TEST_F(MadeLocale, Koi8rGetsItsBoxLinesAndTransliteratedLetters) {
   expect_one_cell_each(encoding, codeset_);
   EXPECT_EQ(dumb_row(encoding, "\xc9\xcd\xbb"), "\xa5\xa0\xa8\r\n");
 
-  ASSERT_TRUE(encoding.single_byte);
   // A typed Cyrillic letter has no CP437 byte; a box line has.
   EXPECT_EQ(typed_on_terminal(codeset_, "\xc1\x80"), (std::vector<Key>{kRefused, Key::of_byte(0xC4)}));
 }
@@ -210,22 +207,43 @@ TEST_F(MadeLocale, TheCLocaleKeepsUtf8) {
   unsetenv("LANG");
   EXPECT_EQ(codeset_, "ANSI_X3.4-1968");
   const TerminalEncoding encoding = encoding_for_codeset(codeset_);
-  EXPECT_EQ(encoding.kind, TerminalEncoding::Kind::utf8);
-  EXPECT_EQ(&encoding.glyph_table(), &utf8_glyphs());
+  EXPECT_EQ(rendered_row(encoding, kSample), kSampleInUtf8);
+  EXPECT_EQ(dumb_row(encoding, kSample), std::string(kSampleInUtf8) + "\r\n");
   EXPECT_EQ(typed_on_terminal(codeset_, "\xc3\xa9"), (std::vector<Key>{Key::of_byte(0x82)}));
 }
 
+std::vector<Key> typed_in(const TerminalEncoding& encoding, std::string_view bytes) {
+  KeyDecoder decoder({.encoding = encoding});
+  decoder.feed(bytes);
+  std::vector<Key> keys;
+  while (std::optional<Key> key = decoder.take_key()) keys.push_back(*key);
+  return keys;
+}
+
 TEST(LocaleCodeset, NamesOfUtf8AndCp437AndACodesetIconvDoesNotKnow) {
-  EXPECT_EQ(encoding_for_codeset("utf-8").kind, TerminalEncoding::Kind::utf8);
-  EXPECT_EQ(encoding_for_codeset("IBM437").kind, TerminalEncoding::Kind::cp437);
-  EXPECT_EQ(&encoding_for_codeset("cp437").glyph_table(), &cp437_glyphs());
+  const struct {
+    const char* codeset;
+    std::string_view shown;  // kSample rendered
+    std::vector<Key> typed;  // for é in UTF-8, C3 A9
+  } cases[] = {
+      {"utf-8", kSampleInUtf8, {Key::of_byte(0x82)}},
+      {"", kSampleInUtf8, {Key::of_byte(0x82)}},
+      {"US-ASCII", kSampleInUtf8, {Key::of_byte(0x82)}},
+      {"IBM437", "\x82\xc9\xcd\xbb?\xe1\xae\xf8\xdb\xff", {Key::of_byte(0xC3), Key::of_byte(0xA9)}},
+      {"cp437", "\x82\xc9\xcd\xbb?\xe1\xae\xf8\xdb\xff", {Key::of_byte(0xC3), Key::of_byte(0xA9)}},
+      {"TVG-NO-SUCH-CODESET", "?+-+????# ", {kRefused, kRefused}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.codeset);
+    const TerminalEncoding encoding = encoding_for_codeset(c.codeset);
+    EXPECT_EQ(rendered_row(encoding, kSample), c.shown);
+    EXPECT_EQ(typed_in(encoding, "\xc3\xa9"), c.typed);
+  }
   const TerminalEncoding unknown = encoding_for_codeset("TVG-NO-SUCH-CODESET");
-  EXPECT_EQ(unknown.kind, TerminalEncoding::Kind::other);
   for (int b = 0; b < 256; ++b) {
-    EXPECT_EQ(unknown.glyphs[static_cast<std::size_t>(b)],
+    EXPECT_EQ(unknown.glyphs()[static_cast<std::size_t>(b)],
               std::string(1, ascii_stand_in(static_cast<std::uint8_t>(b))));
   }
-  EXPECT_FALSE(unknown.typed[0xE9]) << "nothing typed can be read";
 }
 
 }  // namespace

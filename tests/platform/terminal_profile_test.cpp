@@ -193,7 +193,7 @@ TEST(TerminalProfile, TheKeysEachEntryListsAreDecoded) {
       const std::optional<std::string> sent = entry->string(k.capability);
       if (!sent) continue;  // screen and tmux have no kent, linux no kent
       ++listed;
-      KeyDecoder decoder({.utf8 = true, .linux_console = profile.linux_console});
+      KeyDecoder decoder({.linux_console = profile.linux_console});
       decoder.feed(*sent);
       EXPECT_EQ(decoder.take_key(), k.key) << k.capability;
       EXPECT_FALSE(decoder.has_key()) << k.capability;

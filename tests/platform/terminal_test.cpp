@@ -212,17 +212,16 @@ TEST(PosixTerminal, SizeAndEncoding) {
     EXPECT_EQ(terminal.read_size().rows, 30);
     EXPECT_EQ(terminal.size().columns, 100);
   }
-  using Kind = TerminalEncoding::Kind;
   struct Codeset {
     const char* name;
-    Kind kind;
+    const char* box_corner;  // what is written for CP437 C9
   };
   for (const Codeset c :
-       {Codeset{"UTF-8", Kind::utf8}, Codeset{"IBM437", Kind::cp437}, Codeset{"cp437", Kind::cp437},
-        Codeset{"ANSI_X3.4-1968", Kind::utf8}, Codeset{"ISO-8859-1", Kind::other}}) {
+       {Codeset{"UTF-8", "\xe2\x95\x94"}, Codeset{"IBM437", "\xc9"}, Codeset{"cp437", "\xc9"},
+        Codeset{"ANSI_X3.4-1968", "\xe2\x95\x94"}, Codeset{"ISO-8859-1", "+"}}) {
     Pty other;
     PosixTerminal terminal({other.slave, other.slave, "xterm", c.name});
-    EXPECT_EQ(terminal.encoding().kind, c.kind) << c.name;
+    EXPECT_EQ(terminal.encoding().glyphs()[0xC9], c.box_corner) << c.name;
   }
 }
 

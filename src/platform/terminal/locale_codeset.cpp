@@ -1,7 +1,7 @@
-// The encoding tables through glibc's iconv: each CP437 glyph from UTF-32
+// The encoding's tables through glibc's iconv: each CP437 glyph from UTF-32
 // into the codeset (//TRANSLIT), kept only as one printable character, else
 // its ASCII stand-in; each byte 80..FF back to its character and CP437 byte.
-// The console sees only the tables (terminal_encoding.hpp).
+// The console sees only the encoding value (terminal_encoding.hpp).
 #include "platform/terminal/locale_codeset.hpp"
 
 #include <iconv.h>
@@ -94,7 +94,7 @@ std::optional<std::string> glyph_in_codeset(Converter& to_codeset, Converter& ba
 }
 
 // Single-byte when every byte 80..FF is a character alone or no character;
-// a byte that starts a longer one makes the codeset multibyte.
+// a byte that starts a longer one makes the codeset multibyte: no table.
 std::optional<TypedBytes> typed_bytes(Converter& from_codeset) {
   TypedBytes table{};
   for (int b = 0x80; b <= 0xFF; ++b) {
@@ -119,42 +119,24 @@ GlyphTable stand_ins() {
 
 }  // namespace
 
-const GlyphTable& TerminalEncoding::glyph_table() const {
-  switch (kind) {
-    case Kind::utf8: return utf8_glyphs();
-    case Kind::cp437: return cp437_glyphs();
-    case Kind::other: break;
-  }
-  return glyphs;
-}
-
 TerminalEncoding encoding_for_codeset(std::string_view codeset) {
-  TerminalEncoding encoding;
   if (codeset.empty() || any_name(codeset, {"UTF-8", "UTF8", "ANSI_X3.4-1968", "ASCII", "US-ASCII"})) {
-    return encoding;  // UTF-8
+    return TerminalEncoding::utf8();
   }
-  if (any_name(codeset, {"CP437", "IBM437", "IBM-437", "437"})) {
-    encoding.kind = TerminalEncoding::Kind::cp437;
-    return encoding;
-  }
-  encoding.kind = TerminalEncoding::Kind::other;
+  if (any_name(codeset, {"CP437", "IBM437", "IBM-437", "437"})) return TerminalEncoding::cp437();
   const std::string name(codeset);
   Converter to_codeset(name + "//TRANSLIT", "UTF-32LE");
   Converter back("UTF-32LE", name);
   if (!to_codeset.ok() || !back.ok()) {
-    encoding.glyphs = stand_ins();  // every cell still one cell; nothing typed is taken
-    return encoding;
+    return TerminalEncoding::codeset(stand_ins(), {});  // every cell still one cell; nothing typed is taken
   }
+  GlyphTable glyphs;
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     std::optional<std::string> bytes = glyph_in_codeset(to_codeset, back, cp437::to_unicode(byte));
-    encoding.glyphs[byte] = bytes ? std::move(*bytes) : std::string(1, ascii_stand_in(byte));
+    glyphs[byte] = bytes ? std::move(*bytes) : std::string(1, ascii_stand_in(byte));
   }
-  if (std::optional<TypedBytes> typed = typed_bytes(back)) {
-    encoding.typed = *typed;
-    encoding.single_byte = true;
-  }
-  return encoding;
+  return TerminalEncoding::codeset(std::move(glyphs), typed_bytes(back).value_or(TypedBytes{}));
 }
 
 }  // namespace tvg

@@ -1,5 +1,5 @@
 // PosixTerminal: the termios found at start and the raw ones, the size, the
-// encoding (tables from locale_codeset.cpp), the cursor-shape and -colour
+// encoding (chosen by locale_codeset.cpp), the cursor-shape and -colour
 // queries and their answers (our cursor colour set on the answer), the
 // suspend character and the shell's line at the end. The profile is
 // terminal_profile.cpp's; the answers come from the key decoder, through
@@ -73,12 +73,12 @@ TerminalSetup terminal_setup_from_environment(int input_fd, int output_fd) {
   return setup;
 }
 
-PosixTerminal::PosixTerminal(TerminalSetup setup) : setup_(std::move(setup)) {
+PosixTerminal::PosixTerminal(TerminalSetup setup)
+    : setup_(std::move(setup)), encoding_(encoding_for_codeset(setup_.codeset)) {
   termios_fd_ = setup_.input_fd >= 0 ? setup_.input_fd : setup_.output_fd;
   if (tcgetattr(termios_fd_, &found_) != 0)
     throw std::system_error(errno, std::generic_category(), "tcgetattr");
   profile_ = terminal_profile(setup_.term, setup_.no_color, setup_.in_xterm);
-  encoding_ = encoding_for_codeset(setup_.codeset);
   raw_ = raw_attributes(found_, setup_.input_fd >= 0);
   terminal_restore::arm(termios_fd_, setup_.output_fd, found_, raw_, restore_bytes(profile_, std::nullopt),
                         start_bytes(profile_, false));
@@ -129,12 +129,10 @@ TerminalSize PosixTerminal::read_size() {
 }
 
 KeyDecoderOptions PosixTerminal::key_decoder_options() const {
-  const bool other = encoding_.kind == TerminalEncoding::Kind::other;
-  return {.utf8 = encoding_.kind == TerminalEncoding::Kind::utf8,
+  return {.encoding = encoding_,
           .linux_console = profile_.linux_console,
           .expect_cursor_style = awaiting_shape_,
-          .expect_cursor_colour = awaiting_colour_,
-          .typed = other ? &encoding_.typed : nullptr};
+          .expect_cursor_colour = awaiting_colour_};
 }
 
 void PosixTerminal::update_restore_bytes() {

@@ -53,8 +53,8 @@ class PosixTerminal final : public TerminalSink {
 
   TerminalSize size() const { return size_; }  // as read at start, or by read_size()
   TerminalSize read_size();                    // asks the terminal again (after SIGWINCH)
-  // The locale codeset's tables, built at start; they live as long as the
-  // terminal.
+  // The locale codeset's encoding, chosen at start: what the screens write
+  // and the keys are read in.
   const TerminalEncoding& encoding() const { return encoding_; }
   // How the key decoder reads this terminal: its encoding, its key codes,
   // and the answers still awaited.
