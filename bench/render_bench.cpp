@@ -151,7 +151,7 @@ void time_figures() {
     if (i % 60 == 59) screen.new_line();
     screen.present();
   });
-  const double redraw = microseconds_per(2000, [&](int) { screen.redraw(25, 80); });
+  const double redraw = microseconds_per(2000, [&](int) { screen.resize(25, 80); });
   const double menu = microseconds_per(500, [&](int) { draw_menu(screen); });
   std::printf("renderer time: %.2f us per echoed key, %.1f us per full redraw, %.1f us per menu drawing\n",
               echo, redraw, menu);

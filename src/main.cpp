@@ -120,22 +120,15 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
   Screen& screen = *output;
   Screen* const echo = host.echo ? terminal_screen : nullptr;
 
-  // A resize, or the terminal taken back after a stop, met by a loop that reads keys.
-  const TerminalRedraw redraw = [&console_screen, &dumb_screen](int rows, int columns) {
-    console_screen.redraw(rows, columns);
-    if (dumb_screen) dumb_screen->resize(columns);
-  };
-
   PosixFileSystem file_system(signals);  // a termination signal ends a wait for the lock
   FileChannels files(file_system);
-  LineInput input(screen, echo, *keys, /*redirected=*/!flags.input_is_console, redraw);
+  LineInput input(screen, echo, *keys, /*redirected=*/!flags.input_is_console);
 
   Program program(EndServices{screen, *keys, flags, [&files] { files.close_all_files(); },
                               [&tune] { tune.stop_music(); },
                               [terminal_keys](std::chrono::milliseconds pause) {
                                 if (terminal_keys) terminal_keys->pause_for(pause);
-                              },
-                              redraw});
+                              }});
 
   tune.init_music();
   Flow flow(screen, input, files, tune, default_flow_settings());

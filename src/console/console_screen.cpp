@@ -169,7 +169,7 @@ void ConsoleScreen::print(std::string_view text, bool end_line) {
   present();
 }
 
-void ConsoleScreen::redraw(int terminal_rows, int terminal_columns) {
+void ConsoleScreen::resize(int terminal_rows, int terminal_columns) {
   render_options_.terminal_rows = std::max(terminal_rows, 0);
   render_options_.terminal_columns = std::max(terminal_columns, 0);
   view_ = TerminalView{};  // whatever the terminal shows now is unknown

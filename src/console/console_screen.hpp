@@ -52,11 +52,10 @@ class ConsoleScreen final : public Screen {
   void toggle_key_number_flag() override { key_numbers_ = !key_numbers_; }
   bool cursor_in_pending_wrap() const override { return frame_.cursor_column == width() + 1; }
 
-  // Draws the model again on a terminal of the given size (after a resize,
-  // or when the terminal is taken back after a stop): all of it, or where
-  // the terminal is smaller, the window onto it that holds the cursor,
-  // from the cursor's row upwards. The window then follows the cursor.
-  void redraw(int terminal_rows, int terminal_columns);
+  // Draws the model again on the terminal at its size: all of it, or where
+  // the terminal is smaller, the window onto it that holds the cursor, from
+  // the cursor's row upwards. The window then follows the cursor.
+  void resize(int terminal_rows, int terminal_columns) override;
 
   // The terminal row on which the shell's prompt is to start when the run
   // ends: the one below the lowest row shown with anything drawn (the

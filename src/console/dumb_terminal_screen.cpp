@@ -186,8 +186,8 @@ void DumbTerminalScreen::print(std::string_view text, bool end_line) {
   }
 }
 
-void DumbTerminalScreen::resize(int columns) {
-  columns_ = columns > 0 ? static_cast<std::size_t>(columns) : 0;
+void DumbTerminalScreen::resize(int /*terminal_rows*/, int terminal_columns) {
+  columns_ = terminal_columns > 0 ? static_cast<std::size_t>(terminal_columns) : 0;
   // What the physical row shows now is the terminal's business: from its
   // start again, over the cells the new width has.
   pending_ += '\r';

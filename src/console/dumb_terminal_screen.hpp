@@ -41,9 +41,9 @@ class DumbTerminalScreen final : public Screen {
 
   void toggle_key_number_flag() override;        // there is no key-number row to show it
   bool cursor_in_pending_wrap() const override;  // no right edge: never
-
-  // The terminal's new width (after a resize); the row is shown again.
-  void resize(int columns);
+  // The terminal's width is taken (its rows do not matter: there is one);
+  // the row is shown again.
+  void resize(int terminal_rows, int terminal_columns) override;
 
  private:
   int column() const;  // 1-based, on the row since the last line end

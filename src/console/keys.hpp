@@ -51,7 +51,7 @@ struct Key {
     end_of_input,  // redirected standard input has ended (or failed)
     refused,       // a typed character with no CP437 byte: refused with a beep
     resize,        // the terminal is `rows` x `columns` now, or was taken back after a stop:
-                   // the screen is to be drawn again; no key was typed
+                   // for Screen::resize; no key was typed
   };
   Kind kind = Kind::byte;
   std::uint8_t byte = 0;
@@ -64,7 +64,7 @@ struct Key {
     return {Kind::byte, b, KeyName::none, m};
   }
   static constexpr Key of_name(KeyName n, std::uint8_t m = 0) { return {Kind::named, 0, n, m}; }
-  static constexpr Key resized(int new_rows, int new_columns) {
+  static constexpr Key of_resize(int new_rows, int new_columns) {
     return {Kind::resize, 0, KeyName::none, 0, new_rows, new_columns};
   }
   friend constexpr bool operator==(const Key&, const Key&) = default;

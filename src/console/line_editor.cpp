@@ -131,7 +131,7 @@ EditAction action_for_key(const Key& key, bool redirected) {
     case Key::Kind::break_key: return EditAction::break_key;
     case Key::Kind::end_of_input: return EditAction::end_of_input;
     case Key::Kind::refused: return EditAction::beep;
-    case Key::Kind::resize: return EditAction::nothing;  // no key: read_line redraws
+    case Key::Kind::resize: return EditAction::nothing;  // no key: read_line hands it to the screens
     case Key::Kind::named: return action_for_named(key.name, key.mods);
     case Key::Kind::byte:
       if ((key.mods & mods::alt) != 0) return action_for_alt_byte(key.byte);
@@ -140,8 +140,8 @@ EditAction action_for_key(const Key& key, bool redirected) {
   return EditAction::nothing;
 }
 
-LineEditor::LineEditor(Screen& output, Screen* echo, KeySource& keys, bool redirected, TerminalRedraw redraw)
-    : output_(output), echo_(echo), keys_(keys), redirected_(redirected), redraw_(std::move(redraw)) {
+LineEditor::LineEditor(Screen& output, Screen* echo, KeySource& keys, bool redirected)
+    : output_(output), echo_(echo), keys_(keys), redirected_(redirected) {
   batch_.reserve(max_batch);
 }
 
@@ -164,7 +164,8 @@ LineEditor::Result LineEditor::read_line() {
     const Key key = keys_.read_key();
     if (key.kind == Key::Kind::resize) {
       // Drawn again as it stands, a typed batch still held.
-      if (redraw_) redraw_(key.rows, key.columns);
+      output_.resize(key.rows, key.columns);
+      if (echo_ != nullptr && echo_ != &output_) echo_->resize(key.rows, key.columns);
       continue;
     }
 

@@ -59,13 +59,13 @@ class LineEditor {
   // the line while it is edited (often the same screen), or is null: then no
   // screen operation is made apart from the beep. `redirected`: keys are
   // bytes of redirected standard input (batches end only at 16 characters
-  // or a byte that is no typed character). `redraw` draws the screens again
-  // when the keys report a resize.
-  LineEditor(Screen& output, Screen* echo, KeySource& keys, bool redirected, TerminalRedraw redraw = {});
+  // or a byte that is no typed character).
+  LineEditor(Screen& output, Screen* echo, KeySource& keys, bool redirected);
 
   // Edits one line, starting empty at the cursor, until Enter, the break
-  // key or the end of input; a resize meanwhile redraws and leaves the line
-  // as it was. The cursor is hidden when it returns.
+  // key or the end of input; a resize meanwhile goes to the output and the
+  // echo's screen and leaves the line as it was. The cursor is hidden when
+  // it returns.
   Result read_line();
 
  private:
@@ -85,7 +85,6 @@ class LineEditor {
   Screen* echo_;
   KeySource& keys_;
   bool redirected_;
-  TerminalRedraw redraw_;
   std::string line_;
   std::string batch_;
   std::size_t edit_ = 0;    // where typed characters go

@@ -10,8 +10,8 @@
 
 namespace tvg {
 
-LineInput::LineInput(Screen& output, Screen* echo, KeySource& keys, bool redirected, TerminalRedraw redraw)
-    : output_(output), echo_(echo), keys_(keys), editor_(output, echo, keys, redirected, std::move(redraw)) {}
+LineInput::LineInput(Screen& output, Screen* echo, KeySource& keys, bool redirected)
+    : output_(output), echo_(echo), keys_(keys), editor_(output, echo, keys, redirected) {}
 
 float LineInput::input_number(std::string_view prompt) {
   return std::get<float>(input_item(prompt, ItemKind::number));

@@ -18,9 +18,8 @@ class LineInput {
   // the console, the terminal's screen when only standard output is
   // redirected, null when nothing is echoed. An output that did not show the
   // echo gets the accepted line when Enter ends it. `redirected`: the keys
-  // are bytes of redirected standard input. `redraw` draws the screens
-  // again when the keys report a resize while a line is typed.
-  LineInput(Screen& output, Screen* echo, KeySource& keys, bool redirected, TerminalRedraw redraw = {});
+  // are bytes of redirected standard input.
+  LineInput(Screen& output, Screen* echo, KeySource& keys, bool redirected);
 
   // Both return only for an accepted line, the cursor at column 1 of the row
   // after it. The break key throws ProgramEnd{break_key} once the cursor is at

@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 namespace tvg {
@@ -43,11 +42,12 @@ class Screen {
   // True when the last column of a row was just written and the cursor waits
   // to wrap: the line editor then moves it visibly to the next row.
   virtual bool cursor_in_pending_wrap() const = 0;
-};
 
-// Draws the screens shown on the terminal again at its new size, when a key
-// source reports a resize (Key::Kind::resize): the loops that read keys call
-// it, the host wires it to the screens it built. Empty: nothing to draw again.
-using TerminalRedraw = std::function<void(int terminal_rows, int terminal_columns)>;
+  // A resize: the terminal is `terminal_rows` x `terminal_columns` now, or
+  // was taken back after a stop and shows whatever the shell left. What the
+  // screen shows there is drawn again. The loop that read the resize
+  // (Key::Kind::resize) hands it to the screen it draws on.
+  virtual void resize(int terminal_rows, int terminal_columns) = 0;
+};
 
 }  // namespace tvg

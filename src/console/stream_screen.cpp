@@ -80,5 +80,6 @@ void StreamScreen::set_cursor_shape(CursorShape /*shape*/) {}
 void StreamScreen::present() {}
 void StreamScreen::toggle_key_number_flag() {}
 bool StreamScreen::cursor_in_pending_wrap() const { return false; }
+void StreamScreen::resize(int /*terminal_rows*/, int /*terminal_columns*/) {}
 
 }  // namespace tvg

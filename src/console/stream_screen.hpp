@@ -32,6 +32,7 @@ class StreamScreen final : public Screen {
 
   void toggle_key_number_flag() override;  // the stream has no key-number row
   bool cursor_in_pending_wrap() const override;
+  void resize(int terminal_rows, int terminal_columns) override;  // a stream has no size: nothing
 
  private:
   // Appends a byte as put_char sends it and moves the stream column.

@@ -73,9 +73,9 @@ void Program::key_wait() {
   screen.present();
   services_.pause(kKeyWaitPause);
   services_.keys.discard_keys();
-  // Any key ends the wait; a resize is none, the screen is drawn again.
+  // Any key ends the wait; a resize is none, it goes to the screen.
   for (Key key = services_.keys.read_key(); key.kind == Key::Kind::resize; key = services_.keys.read_key()) {
-    if (services_.redraw) services_.redraw(key.rows, key.columns);
+    screen.resize(key.rows, key.columns);
   }
   write_line_end();
   screen.present();

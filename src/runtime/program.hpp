@@ -23,7 +23,6 @@ struct EndServices {
   std::function<void()> close_all_files;
   std::function<void()> stop_music;
   std::function<void(std::chrono::milliseconds)> pause;  // may throw TerminationSignal
-  TerminalRedraw redraw{};                               // a resize during the key wait
 };
 
 // The flow records the statement it is running, for the error location.

@@ -106,6 +106,9 @@ class RecordingScreen final : public Screen {
   void present() override { console_.present(); }
   void toggle_key_number_flag() override { console_.toggle_key_number_flag(); }
   bool cursor_in_pending_wrap() const override { return console_.cursor_in_pending_wrap(); }
+  void resize(int terminal_rows, int terminal_columns) override {
+    console_.resize(terminal_rows, terminal_columns);
+  }
 
  private:
   void control(std::uint8_t byte) {

@@ -69,6 +69,7 @@ class ScriptedKeys : public KeySource {
     if (screen_ != nullptr) {
       shapes_at_read.push_back(test::model_of(*screen_).cursor_shape());
       columns_at_read.push_back(test::model_of(*screen_).column());
+      windows_at_read.push_back(test::model_of(*screen_).view_window());
     }
     if (terminal_ != nullptr) {
       writes_at_read.push_back(terminal_->writes);
@@ -84,8 +85,9 @@ class ScriptedKeys : public KeySource {
     script_.clear();
   }
 
-  // Records the screen's cursor shape and column, and the terminal's count
-  // of writes and of bytes, at every read.
+  // Records the screen's cursor shape, column and the window the terminal
+  // shows of it, and the terminal's count of writes and of bytes, at every
+  // read.
   void watch(const ConsoleScreen& screen, const RecordingTerminal* terminal = nullptr) {
     screen_ = &screen;
     terminal_ = terminal;
@@ -93,6 +95,7 @@ class ScriptedKeys : public KeySource {
 
   std::vector<CursorShape> shapes_at_read;
   std::vector<int> columns_at_read;
+  std::vector<ViewWindow> windows_at_read;
   std::vector<int> writes_at_read;
   std::vector<std::size_t> bytes_at_read;
   int discarded = 0;

@@ -385,7 +385,7 @@ TEST(DumbTerminalScreen, AResizeShowsTheRowAgainAtTheNewWidth) {
   // What a narrower window cuts off; its last column keeps what it had,
   // as writing there would wrap.
   tty.rows.back().resize(29);
-  screen.resize(30);
+  screen.resize(25, 30);
   EXPECT_TRUE(shows_window_of(tty, text, text.size()));
 }
 

@@ -8,7 +8,6 @@
 
 #include <ostream>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -162,28 +161,35 @@ TEST_F(Editor, CursorShowsWhileWaitingAsUnderlineOrHalfBlock) {
   EXPECT_EQ(test::model_of(console.screen).cursor_shape(), CursorShape::hidden);
 }
 
-// A resize is no key: the screens are drawn again at the size it reports,
-// and the line goes on where it was, insert mode and edit position kept.
-TEST(EditorResize, RedrawsAtTheReportedSizeAndTheLineGoesOn) {
-  TestConsole console;
-  ScriptedKeys keys;
-  std::vector<std::pair<int, int>> redraws;
-  console.screen.put_text("> ");
-  keys.type("abc").key(kHome).key(kIns).key(Key::resized(20, 60)).type("X");
-  keys.key(Key::resized(30, 100)).type("Y").key(kEnter);
-  LineEditor editor(console.screen, &console.screen, keys, /*redirected=*/false, [&](int rows, int columns) {
-    redraws.emplace_back(rows, columns);
-    console.screen.redraw(rows, columns);
-  });
+// A resize is no key: the echo's screen is drawn again at the size it
+// reports, whether or not it is the output, and the line goes on where it
+// was, insert mode and edit position kept. The stream writes nothing for it.
+TEST(EditorResize, TheEchoIsDrawnAtTheReportedSizeAndTheLineGoesOn) {
+  for (const bool output_is_the_echo : {true, false}) {
+    SCOPED_TRACE(output_is_the_echo ? "the echo is the output" : "the output is the stream");
+    TestConsole console;
+    ScriptedKeys keys;
+    keys.watch(console.screen);
+    Screen* const output =
+        output_is_the_echo ? static_cast<Screen*>(&console.screen) : &console.stream_screen;
+    console.screen.put_text("> ");
+    keys.type("abc").key(kHome).key(kIns).key(Key::of_resize(20, 60)).type("X");
+    keys.key(Key::of_resize(10, 40)).type("Y").key(kEnter);
+    LineEditor editor(*output, &console.screen, keys, /*redirected=*/false);
 
-  const LineEditor::Result result = editor.read_line();
+    const LineEditor::Result result = editor.read_line();
 
-  EXPECT_EQ(result.ending, LineEditor::Ending::enter);
-  EXPECT_EQ(result.line, "XYabc");
-  EXPECT_EQ(redraws, (std::vector<std::pair<int, int>>{{20, 60}, {30, 100}}));
-  EXPECT_EQ(row_text(console.screen, 1), "> XYabc");
-  EXPECT_EQ(test::model_of(console.screen).column(), 5);
-  EXPECT_EQ(console.music.waits, 0);
+    EXPECT_EQ(result.ending, LineEditor::Ending::enter);
+    EXPECT_EQ(result.line, "XYabc");
+    ASSERT_EQ(keys.windows_at_read.size(), 10u);
+    EXPECT_EQ(keys.windows_at_read[5], (ViewWindow{1, 1, 25, 80})) << "before the resize";
+    EXPECT_EQ(keys.windows_at_read[6], (ViewWindow{1, 1, 20, 60}));
+    EXPECT_EQ(keys.windows_at_read[8], (ViewWindow{1, 1, 10, 40}));
+    EXPECT_EQ(row_text(console.screen, 1), "> XYabc");
+    EXPECT_EQ(test::model_of(console.screen).column(), 5);
+    EXPECT_EQ(console.stream.bytes, "");
+    EXPECT_EQ(console.music.waits, 0);
+  }
 }
 
 TEST_F(Editor, CtrlTTogglesTheKeyNumberFlag) {

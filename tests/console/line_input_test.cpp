@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/errors.hpp"
 #include "console/console_fixture.hpp"
@@ -49,12 +47,12 @@ TEST_F(Input, MenuPromptStartsTypingAtColumn52) {
 }
 
 TEST_F(Input, AResizeWhileTypingRedrawsAndKeepsTheValue) {
-  std::vector<std::pair<int, int>> redraws;
-  LineInput resized{console.screen, &console.screen, keys, /*redirected=*/false,
-                    [&redraws](int rows, int columns) { redraws.emplace_back(rows, columns); }};
-  keys.type("4").key(Key::resized(24, 80)).type("2\r");
-  EXPECT_EQ(resized.input_number("Choice"), 42.0f);
-  EXPECT_EQ(redraws, (std::vector<std::pair<int, int>>{{24, 80}}));
+  keys.watch(console.screen);
+  keys.type("4").key(Key::of_resize(24, 70)).type("2\r");
+  EXPECT_EQ(input.input_number("Choice"), 42.0f);
+  ASSERT_EQ(keys.windows_at_read.size(), 4u);
+  EXPECT_EQ(keys.windows_at_read[2].rows, 24);
+  EXPECT_EQ(keys.windows_at_read[2].columns, 70);
   EXPECT_EQ(row_text(console.screen, 1), "Choice? 42");
 }
 

@@ -174,7 +174,7 @@ TEST(RenderOracle, WithoutColoursOnlyTheResetIsSent) {
   }
 }
 
-TEST(RenderOracle, RedrawAfterShrinkingShowsTheWindowAtTheCursor) {
+TEST(RenderOracle, AResizeToASmallerTerminalShowsTheWindowAtTheCursor) {
   VtermTerminal terminal(25, 80, Geometry{80, 25});
   FakeMusic music;
   ConsoleScreen screen(console(), &terminal, music);
@@ -183,12 +183,12 @@ TEST(RenderOracle, RedrawAfterShrinkingShowsTheWindowAtTheCursor) {
   for (int i = 0; i < 200; ++i) random_operation(screen, rng);
   terminal.resize(20, 60);
   terminal.writes.clear();
-  screen.redraw(20, 60);
+  screen.resize(20, 60);
   EXPECT_EQ(terminal.writes.size(), 1u);
   ASSERT_TRUE(shows_model(terminal, screen));
   run_random(screen, terminal, 8, 300);  // later updates stay clipped, nothing wraps
   terminal.resize(25, 80);
-  screen.redraw(25, 80);
+  screen.resize(25, 80);
   ASSERT_TRUE(shows_model(terminal, screen));
 }
 
@@ -236,7 +236,7 @@ TEST(RenderWindow, FollowsTheCursorToEveryEdgeOnEverySmallerSize) {
       fill_distinct(screen);
       screen.present();
       terminal.resize(rows, columns);
-      screen.redraw(rows, columns);
+      screen.resize(rows, columns);
       ASSERT_TRUE(shows_model(terminal, screen));
       const ViewWindow anchored = model.view_window();
       EXPECT_EQ(anchored.top, std::max(1, 24 - std::min(rows, 25) + 1)) << "rows from the cursor's upwards";

@@ -324,7 +324,7 @@ TEST(ScreenBeforeDrawing, TheTerminalIsLeftAsItWasUntilTheModelShowsSomething) {
   ConsoleScreen screen(ScreenOptions{}, &terminal, music);
   screen.set_cursor_shape(CursorShape::underline);
   screen.present();
-  screen.redraw(25, 80);
+  screen.resize(25, 80);
   screen.cursor_back();
   screen.present();
   EXPECT_TRUE(terminal.writes.empty());
@@ -503,7 +503,7 @@ TEST(StreamModeWithoutTerminal, EchoDoesNothingOnScreen) {
   echo_screen.put_glyph('a');
   echo_screen.new_line();
   echo_screen.present();
-  echo_screen.redraw(25, 80);
+  echo_screen.resize(25, 80);
   EXPECT_EQ(stream.bytes, "");
   EXPECT_EQ(test::model_of(echo_screen).cell(1, 1), 'a');  // the model is kept all the same
 }

@@ -66,7 +66,7 @@ TEST(IdleLimit, AResizeDoesNotStartTheLimitAgain) {
   kill(getpid(), SIGWINCH);
   const auto started = Clock::now();
   ASSERT_EQ(keys.read_key().kind, Key::Kind::resize);
-  std::this_thread::sleep_for(kLimit / 2);  // the redraw takes its time
+  std::this_thread::sleep_for(kLimit / 2);  // the screen is drawn again meanwhile
   const auto waited = idle_end_of(keys);
   ASSERT_TRUE(waited.has_value()) << "a key came from nowhere";
   EXPECT_GE(Clock::now() - started, kLimit);

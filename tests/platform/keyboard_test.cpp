@@ -129,7 +129,7 @@ TEST(TuneWaits, TheSuspendKeyStopsTheWaitWithTheAnswerBeforeItGivenBack) {
     PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
     TerminalKeys keys(terminal, signals, [&terminal](const TerminalReply& r) { terminal.take_reply(r); });
     TuneWaits waits(signals, keys);
-    while (!signals.take_redraw()) waits.wait();  // as a tune waits, until continued
+    while (!signals.take_resize()) waits.wait();  // as a tune waits, until continued
     _exit(keys.read_key() == Key::of_byte('k') ? 0 : 2);
   }
   ASSERT_EQ(pty.read_until_ends_with("\x1bP$q q\x1b\\"), opening_bytes(profile, true, true));
@@ -175,7 +175,7 @@ TEST(TerminalKeys, SignalsWakeTheKeyWait) {
           kill(getpid(), SIGWINCH);
         },
         [&] { k.pty.type("!"); });
-    EXPECT_EQ(k.keys.read_key(), Key::resized(30, 100))
+    EXPECT_EQ(k.keys.read_key(), Key::of_resize(30, 100))
         << "a resize comes out of the wait, with the new size";
     sender.finish();
     k.pty.type("k");
@@ -220,7 +220,7 @@ TEST(TerminalKeys, PauseKeepsKeysAndResizeAndEndsOnTermination) {
   ASSERT_TRUE(k.pty.wait_typed_arrived());
   kill(getpid(), SIGWINCH);
   k.keys.pause_for(std::chrono::milliseconds(20));
-  ASSERT_EQ(k.keys.read_key().kind, Key::Kind::resize) << "the key wait's redraw comes after its pause";
+  ASSERT_EQ(k.keys.read_key().kind, Key::Kind::resize) << "the key wait's resize comes after its pause";
   EXPECT_EQ(k.keys.read_key(), Key::of_byte('q'));
 
   testing::SignalsBlockedHere blocked({SIGTERM});

@@ -102,8 +102,8 @@ TEST(SignalHub, FlagsAreTakenOnceAndOnlyOneHubAtATime) {
   EXPECT_TRUE(signals.interrupt_pending());
   EXPECT_TRUE(signals.take_interrupt());
   EXPECT_FALSE(signals.take_interrupt());
-  EXPECT_TRUE(signals.take_redraw());
-  EXPECT_FALSE(signals.take_redraw());
+  EXPECT_TRUE(signals.take_resize());
+  EXPECT_FALSE(signals.take_resize());
   pollfd p{signals.wake_fd(), POLLIN, 0};
   EXPECT_EQ(poll(&p, 1, 0), 1) << "each signal wakes the pipe";
   signals.drain();
@@ -141,7 +141,7 @@ TEST(SignalHub, StopGivesTheTerminalBackAndContinueTakesItAgain) {
     kill(getpid(), SIGTSTP);  // returns once continued
     const termios now = testing::attributes_of(pty.slave);
     const bool raw_again = (now.c_lflag & (ICANON | ECHO)) == 0;
-    _exit(raw_again && signals.take_redraw() ? 0 : 2);
+    _exit(raw_again && signals.take_resize() ? 0 : 2);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
@@ -151,7 +151,7 @@ TEST(SignalHub, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   EXPECT_EQ(pty.read_until_ends_with(restore),
             opening_bytes(terminal_profile("tmux", false), false, true) + restore);
   kill(child, SIGCONT);
-  EXPECT_EQ(exit_status_of(child), 0) << "2: not raw again or no redraw asked for";
+  EXPECT_EQ(exit_status_of(child), 0) << "2: not raw again or no resize given";
 }
 
 struct Death {

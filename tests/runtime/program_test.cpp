@@ -5,7 +5,6 @@
 #include <deque>
 #include <regex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "base/idle_timeout.hpp"
@@ -112,19 +111,25 @@ TEST(EndSequence, BreakOnTheConsoleWritesBreakAndWaitsForOneKeyAfterDiscarding) 
 // A resize during the key wait is no key: the screen is drawn again at the
 // size it reports and the wait goes on until a key comes, that key alone.
 TEST(EndSequence, AResizeDuringTheKeyWaitRedrawsAndTheWaitGoesOn) {
-  struct KeysAfterTheDiscard : ScriptedKeys {
-    void discard_keys() override { ++discards; }  // what follows comes after it
-  } keys;
-  keys.keys = {Key::resized(20, 60), Key::resized(30, 100), Key::of_byte('x'), Key::of_byte('y')};
   Harness h(kConsole);
-  std::vector<std::pair<int, int>> redraws;
-  Program program(EndServices{h.screen, keys, kConsole, [] {}, [] {}, [](std::chrono::milliseconds) {},
-                              [&](int rows, int columns) {
-                                redraws.emplace_back(rows, columns);
-                                h.screen.redraw(rows, columns);
-                              }});
+  struct KeysAfterTheDiscard : ScriptedKeys {
+    explicit KeysAfterTheDiscard(const ConsoleScreen& screen) : watched(screen) {}
+    void discard_keys() override { ++discards; }  // what follows comes after it
+    Key read_key() override {
+      windows_at_read.push_back(test::model_of(watched).view_window());
+      return ScriptedKeys::read_key();
+    }
+    const ConsoleScreen& watched;
+    std::vector<ViewWindow> windows_at_read;
+  } keys(h.screen);
+  keys.keys = {Key::of_resize(20, 60), Key::of_resize(10, 40), Key::of_byte('x'), Key::of_byte('y')};
+  Program program(EndServices{h.screen, keys, kConsole, [] {}, [] {}, [](std::chrono::milliseconds) {}});
   EXPECT_EQ(program.run([](StatementSite&) { throw ProgramEnd{ProgramEnd::Kind::break_key}; }), 0);
-  EXPECT_EQ(redraws, (std::vector<std::pair<int, int>>{{20, 60}, {30, 100}}));
+  ASSERT_EQ(keys.windows_at_read.size(), 3u);
+  EXPECT_EQ(keys.windows_at_read[1].rows, 20);
+  EXPECT_EQ(keys.windows_at_read[1].columns, 60);
+  EXPECT_EQ(keys.windows_at_read[2].rows, 10);
+  EXPECT_EQ(keys.windows_at_read[2].columns, 40);
   EXPECT_EQ(keys.keys, std::deque<Key>{Key::of_byte('y')}) << "the wait took one key";
   EXPECT_EQ(test::model_of(h.screen).row(), 3);
   EXPECT_EQ(test::model_of(h.screen).column(), 1);

@@ -31,7 +31,7 @@ namespace {
 std::atomic<int> wake_write_fd{-1};
 std::atomic<int> termination{0};
 std::atomic<bool> interrupt{false};
-std::atomic<bool> redraw{false};
+std::atomic<bool> resize{false};
 std::atomic<bool> resumed_after_stop{true};  // no stop of ours is under way
 std::atomic<bool> hub_installed{false};
 // The thread that handles signals: the one that made the hub.
@@ -75,12 +75,12 @@ void wake_main_flow() noexcept {
   [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
 }
 
-// Back from a stop: raw mode again, the tone under way sounds again, and the
-// screen, which the shell has written over, is to be drawn again.
+// Back from a stop: raw mode again, the tone under way sounds again, and a
+// resize, for the screen that the shell has written over.
 void take_back_after_stop() noexcept {
   terminal_restore::take_back_from_handler();
   speaker_record::resume_from_handler();
-  redraw.store(true);
+  resize.store(true);
 }
 
 void on_recorded_signal(int signo) {
@@ -97,7 +97,7 @@ void on_recorded_signal(int signo) {
       take_back_after_stop();
       resumed_after_stop.store(true);
       break;
-    default: redraw.store(true); break;  // SIGWINCH
+    default: resize.store(true); break;  // SIGWINCH
   }
   wake_main_flow();
   errno = saved_errno;
@@ -197,7 +197,7 @@ SignalHub::SignalHub() {
   write_fd_ = fds[1];
   termination.store(0);
   interrupt.store(false);
-  redraw.store(false);
+  resize.store(false);
   wake_write_fd.store(write_fd_);
   main_thread.store(this_thread());
 
@@ -241,7 +241,7 @@ bool SignalHub::interrupt_pending() const { return interrupt.load(); }
 
 bool SignalHub::take_interrupt() { return interrupt.exchange(false); }
 
-bool SignalHub::take_redraw() { return redraw.exchange(false); }
+bool SignalHub::take_resize() { return resize.exchange(false); }
 // NOLINTEND(readability-convert-member-functions-to-static)
 
 void SignalHub::notify() { tune_event_.notify(); }

@@ -49,8 +49,9 @@ class SignalHub final : public WaitPort {
   // SIGINT that did not come as a typed byte: the break key, taken once.
   bool interrupt_pending() const;
   bool take_interrupt();
-  // SIGWINCH, or SIGCONT after a stop: the screen is to be drawn again.
-  bool take_redraw();
+  // SIGWINCH, or SIGCONT after a stop: a resize, for the screen to be drawn
+  // again at the terminal's size.
+  bool take_resize();
 
   // The tune's waits: notify() from the audio thread; wait() returns once it
   // has been called or a recorded signal has come.

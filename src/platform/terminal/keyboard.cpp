@@ -41,8 +41,7 @@ int poll_timeout(Clock::time_point deadline) {
 
 // SIGTSTP to the process group, as the terminal sends it: the whole job
 // stops (a pipeline, a script that started us). Our handler gives the
-// terminal back first and takes it again on SIGCONT, which asks for the
-// redraw.
+// terminal back first and takes it again on SIGCONT, which brings a resize.
 void stop_as_the_terminal_would() { (void)::kill(0, SIGTSTP); }
 
 constexpr Key break_key{Key::Kind::break_key};
@@ -114,11 +113,11 @@ Key TerminalKeys::read_key() {
   resuming_ = false;
   for (;;) {
     signals_.throw_if_terminating();
-    if (signals_.take_redraw()) {
+    if (signals_.take_resize()) {
       // Not a key: the wait for one goes on at the next call.
       resuming_ = true;
       const TerminalSize size = terminal_.read_size();
-      return Key::resized(size.rows, size.columns);
+      return Key::of_resize(size.rows, size.columns);
     }
     if (signals_.take_interrupt()) return break_key;
     if (std::optional<Key> key = decoder_.take_key()) return *key;
