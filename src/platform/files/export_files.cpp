@@ -16,7 +16,6 @@
 #include <system_error>
 
 #include "files/append_search.hpp"
-#include "platform/host/retry_on_interrupt.hpp"
 #include "platform/host/write_all.hpp"
 
 namespace tvg {
@@ -114,8 +113,7 @@ struct Extent {
 ssize_t read_at(int fd, char* into, std::size_t count, std::uint64_t offset) {
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = retry_on_interrupt(
-        [&] { return ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got)); });
+    const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0) return -1;
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -130,7 +128,7 @@ ssize_t read_at(int fd, char* into, std::size_t count, std::uint64_t offset) {
 // are now and can be read after the lock is let go. Returns 0 or the errno
 // of the failure.
 int find_extent(int fd, Extent& extent) {
-  if (retry_on_interrupt([&] { return ::flock(fd, LOCK_SH); }) != 0) return errno;
+  if (::flock(fd, LOCK_SH) != 0) return errno;
   int error = 0;
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
@@ -177,7 +175,7 @@ int read_regular(int fd, ApplicationReader& reader, std::vector<char>& buffer, c
 // A pipe, terminal or device: read to its end, nothing to lock.
 int read_stream(int fd, ApplicationReader& reader, std::vector<char>& buffer, const Output& output) {
   while (!output.failed()) {
-    const ssize_t got = retry_on_interrupt([&] { return ::read(fd, buffer.data(), buffer.size()); });
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0) return errno;
     if (got == 0) break;
     reader.feed(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
