@@ -4,8 +4,8 @@
 // are discarded after it) and that many bytes. Three decoders read the same
 // bytes, whole between silences, piece by piece, and byte by byte with the keys
 // taken after every byte; they must give the same keys, hold the same escape
-// and report the same cursor-style answer. After a discard the decoder must act
-// as a new one that still expects what it expected.
+// and report the same answers of the terminal's. After a discard the decoder
+// must act as a new one that still expects what it expected.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +75,7 @@ void check_same(const Reader& a, const Reader& b, const char* what) {
   FUZZ_CHECK(a.replies == b.replies, what);
   FUZZ_CHECK(a.decoder.holding_escape() == b.decoder.holding_escape(), what);
   FUZZ_CHECK(a.decoder.expecting_cursor_style() == b.decoder.expecting_cursor_style(), what);
+  FUZZ_CHECK(a.decoder.expecting_cursor_colour() == b.decoder.expecting_cursor_colour(), what);
 }
 
 }  // namespace
@@ -85,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[0] & 1) != 0) options.encoding = tvg::TerminalEncoding::cp437();
   options.linux_console = (data[0] & 2) != 0;
   options.expect_cursor_style = (data[0] & 4) != 0;
+  options.expect_cursor_colour = (data[0] & 8) != 0;
 
   Reader whole(options);
   Reader pieces(options);
@@ -135,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       tvg::KeyDecoderOptions now = options;
       now.expect_cursor_style = whole.decoder.expecting_cursor_style();
+      now.expect_cursor_colour = whole.decoder.expecting_cursor_colour();
       fresh.emplace(now);
       whole_keys_at_reset = whole.keys.size();
       whole_replies_at_reset = whole.replies.size();

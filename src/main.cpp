@@ -105,8 +105,6 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
   // The console's cells, shown on the screen terminal when it places its
   // cursor; else kept for the echo alone.
   ConsoleScreen console_screen(options, host.screen == ScreenKind::cells ? terminal.get() : nullptr, tune);
-  if (host.screen == ScreenKind::cells)
-    terminal->follow_shell_row([&console_screen] { return console_screen.shell_row(); });
   std::optional<DumbTerminalScreen> dumb_screen;
   if (host.screen == ScreenKind::text)
     dumb_screen.emplace(*terminal, tune, terminal->encoding(), terminal->size().columns);
@@ -133,6 +131,9 @@ int run(const SoundChoice& sound, IdleLimit idle_limit) {
   tune.init_music();
   Flow flow(screen, input, files, tune, default_flow_settings());
   const int status = program.run([&flow](StatementSite& site) { flow.run(site); });
+  // The terminal's answers may still wait unread among the typed bytes: the
+  // cursor shape found is given back with the rest.
+  keys->discard_keys();
   if (terminal) terminal->restore();
   return status;
 }

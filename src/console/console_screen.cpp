@@ -44,7 +44,7 @@ void ConsoleScreen::present() {
   }
   window_ = next;
   scrolled_ = 0;
-  if (!bytes.empty()) terminal_->write(bytes);
+  if (!bytes.empty()) terminal_->write_with_shell_row(bytes, shell_row());
 }
 
 void ConsoleScreen::beep() {

@@ -1,7 +1,8 @@
 // The console screen: the screen model of the text console (geometry, text
 // window, cursor with its pending wrap, the control bytes, the key-number
 // row), drawn on the terminal. After each screen operation the renderer turns
-// what changed into terminal bytes, handed to the TerminalSink in one write.
+// what changed into terminal bytes, handed to the TerminalSink in one write
+// with the row where the shell's prompt would start.
 #pragma once
 
 #include <cstdint>
@@ -57,12 +58,6 @@ class ConsoleScreen final : public Screen {
   // the cursor's row upwards. The window then follows the cursor.
   void resize(int terminal_rows, int terminal_columns) override;
 
-  // The terminal row on which the shell's prompt is to start when the run
-  // ends: the one below the lowest row shown with anything drawn (the
-  // terminal's rows + 1 when that is its last); 0 when the cursor already
-  // stands at its start, or nothing was drawn.
-  int shell_row() const;
-
  private:
   // The tests' look at the model.
   friend class test::ConsoleScreenProbe;
@@ -70,6 +65,11 @@ class ConsoleScreen final : public Screen {
   int width() const { return frame_.geometry.width; }
   int height() const { return frame_.geometry.height; }
   int visible_column() const;  // the cursor's column, the pending wrap shown on the last
+  // The terminal row on which the shell's prompt is to start when the run
+  // ends: the one below the lowest row shown with anything drawn (the
+  // terminal's rows + 1 when that is its last); 0 when the cursor already
+  // stands at its start, or nothing was drawn.
+  int shell_row() const;
   void blank_rows(int first, int last);
   void scroll_window();
   void print(std::string_view text, bool end_line);

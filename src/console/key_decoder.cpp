@@ -1,11 +1,11 @@
 // The key decoder: a transition table of {state, byte range, action, next
 // state} over the escape-sequence grammar of xterm-style terminals, rxvt and
 // the Linux console, plus the small tables that name the keys, and the
-// queue of keys (and answers to the terminal's queries) they make.
+// queue of keys they make. An awaited answer's bytes are held here and read
+// by its grammar (terminal_replies.cpp); the answers read are queued too.
 #include "console/key_decoder.hpp"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 #include <utility>
 
@@ -86,8 +86,7 @@ enum class KeyDecoder::Action : std::uint8_t {
   begin_escape,    // ESC in ground
   alt_prefix,      // ESC after ESC
   begin_sequence,  // ESC [ or ESC O: parameters start empty
-  begin_dcs,       // ESC P: the cursor-style answer, when one is expected
-  begin_osc,       // ESC ]: the cursor-colour answer, when one is expected
+  begin_reply,     // ESC P, ESC ]: an answer's opening, when one is awaited
   digit,
   separator,
   odd,  // private marker or intermediate: the sequence names no key
@@ -97,12 +96,10 @@ enum class KeyDecoder::Action : std::uint8_t {
   ss3_final,
   discard,  // the final of a sequence that names no key
   retry,    // the sequence is broken: take this byte afresh in ground
-  dcs_byte,
-  dcs_escape_byte,
-  dcs_end,
-  osc_byte,
-  osc_escape_byte,
-  osc_end,
+  reply_byte,
+  reply_bell,    // BEL: the end of an answer that BEL may end, else a byte of it
+  reply_end,     // ST (ESC \)
+  reply_broken,  // ESC and another byte: the text was typed after all
   utf8_start,
   utf8_continue,
 };
@@ -128,8 +125,8 @@ const KeyDecoder::Transition& KeyDecoder::transition_for(State state, std::uint8
       {St::escape, 0x1B, 0x1B, A::alt_prefix, St::escape},
       {St::escape, '[', '[', A::begin_sequence, St::csi},
       {St::escape, 'O', 'O', A::begin_sequence, St::ss3},
-      {St::escape, 'P', 'P', A::begin_dcs, St::dcs},
-      {St::escape, ']', ']', A::begin_osc, St::osc},
+      {St::escape, 'P', 'P', A::begin_reply, St::reply},
+      {St::escape, ']', ']', A::begin_reply, St::reply},
       {St::escape, 0x7F, 0x7F, A::escape_erase, St::ground},
       {St::escape, 0x00, 0x7E, A::escape_emit, St::ground},
       {St::escape, 0x80, 0xFF, A::escape_utf8, St::ground},
@@ -137,6 +134,8 @@ const KeyDecoder::Transition& KeyDecoder::transition_for(State state, std::uint8
       {St::csi, '0', '9', A::digit, St::csi},
       {St::csi, ';', ';', A::separator, St::csi},
       {St::csi, ':', ':', A::odd, St::csi},
+      // Private markers. CSI ? ... c is the device-attributes answer: where one is
+      // awaited, its bytes would go to a reader of terminal_replies.hpp from here.
       {St::csi, '<', '?', A::odd, St::csi},
       {St::csi, '$', '$', A::csi_final, St::ground},  // rxvt: Shift
       {St::csi, 0x20, 0x2F, A::odd, St::csi},
@@ -152,16 +151,11 @@ const KeyDecoder::Transition& KeyDecoder::transition_for(State state, std::uint8
       {St::ss3, 0x40, 0x7E, A::ss3_final, St::ground},
       {St::ss3, 0x00, 0xFF, A::retry, St::ground},
 
-      {St::dcs, 0x1B, 0x1B, A::none, St::dcs_escape},
-      {St::dcs, 0x00, 0xFF, A::dcs_byte, St::dcs},
-      {St::dcs_escape, '\\', '\\', A::dcs_end, St::ground},
-      {St::dcs_escape, 0x00, 0xFF, A::dcs_escape_byte, St::ground},
-
-      {St::osc, 0x07, 0x07, A::osc_end, St::ground},
-      {St::osc, 0x1B, 0x1B, A::none, St::osc_escape},
-      {St::osc, 0x00, 0xFF, A::osc_byte, St::osc},
-      {St::osc_escape, '\\', '\\', A::osc_end, St::ground},
-      {St::osc_escape, 0x00, 0xFF, A::osc_escape_byte, St::ground},
+      {St::reply, 0x1B, 0x1B, A::none, St::reply_escape},
+      {St::reply, 0x07, 0x07, A::reply_bell, St::reply},
+      {St::reply, 0x00, 0xFF, A::reply_byte, St::reply},
+      {St::reply_escape, '\\', '\\', A::reply_end, St::ground},
+      {St::reply_escape, 0x00, 0xFF, A::reply_broken, St::ground},
 
       {St::utf8, 0x80, 0xBF, A::utf8_continue, St::utf8},
       {St::utf8, 0x00, 0xFF, A::retry, St::ground},
@@ -197,8 +191,7 @@ bool KeyDecoder::holding_escape() const {
     case State::escape: return true;
     case State::csi:
     case State::ss3: return parameter_count_ == 0 && !sequence_odd_;
-    case State::dcs:
-    case State::osc: return dcs_length_ == 0;
+    case State::reply: return reply_length_ == 0;
     default: return false;
   }
 }
@@ -210,8 +203,7 @@ void KeyDecoder::flush() {
     case State::escape: emit_byte(esc, alt); break;  // Esc, or Alt-Esc after ESC ESC
     case State::csi: emit_byte('[', mods::alt); break;
     case State::ss3: emit_byte('O', mods::alt); break;
-    case State::dcs: emit_byte('P', mods::alt); break;
-    case State::osc: emit_byte(']', mods::alt); break;
+    case State::reply: give_back_reply(); break;
     default: break;
   }
   state_ = State::ground;
@@ -223,13 +215,15 @@ void KeyDecoder::reset() {
   sequence_odd_ = false;
   parameter_count_ = 0;
   utf8_left_ = 0;
-  dcs_length_ = 0;
+  reply_ = nullptr;
+  reply_length_ = 0;
   keys_.clear();
 }
 
-// A byte that ends a sequence it does not belong to, and an abandoned
-// cursor-style answer, are fed through the table again from the ground state;
-// no ground-state row replays a byte, so the nesting stays a few calls deep.
+// A byte that ends a sequence it does not belong to, and the bytes of an
+// answer that turned out to be none, are fed through the table again from
+// the ground state; no ground-state row replays a byte, and an answer's text
+// holds no ESC, so the nesting stays a few calls deep.
 // NOLINTNEXTLINE(misc-no-recursion): bounded replay, see above
 void KeyDecoder::step(std::uint8_t byte) {
   const Transition& row = transition_for(state_, byte);
@@ -243,10 +237,7 @@ void KeyDecoder::run(Action action, std::uint8_t byte) {
     case Action::none: break;
     case Action::emit: emit_byte(byte, alt_ ? mods::alt : 0); break;
     case Action::emit_erase: emit_byte(backspace, alt_ ? mods::alt : 0); break;
-    case Action::escape_emit:
-      resolve_escape_prefix();
-      emit_byte(byte, alt_ ? mods::alt : 0);
-      break;
+    case Action::escape_emit: escape_emit(byte); break;
     case Action::escape_erase:
       resolve_escape_prefix();
       emit_byte(backspace, alt_ ? mods::alt : 0);
@@ -263,24 +254,7 @@ void KeyDecoder::run(Action action, std::uint8_t byte) {
         alt_ = true;
       break;
     case Action::begin_sequence: start_sequence(); break;
-    case Action::begin_dcs:
-      if (options_.expect_cursor_style) {
-        dcs_length_ = 0;
-      } else {
-        state_ = State::ground;
-        resolve_escape_prefix();
-        emit_byte('P', alt_ ? mods::alt : 0);
-      }
-      break;
-    case Action::begin_osc:
-      if (options_.expect_cursor_colour) {
-        dcs_length_ = 0;
-      } else {
-        state_ = State::ground;
-        resolve_escape_prefix();
-        emit_byte(']', alt_ ? mods::alt : 0);
-      }
-      break;
+    case Action::begin_reply: begin_reply(byte); break;
     case Action::digit: add_digit(byte); break;
     case Action::separator: next_parameter(); break;
     case Action::odd: sequence_odd_ = true; break;
@@ -301,21 +275,19 @@ void KeyDecoder::run(Action action, std::uint8_t byte) {
       utf8_left_ = 0;
       step(byte);
       break;
-    case Action::dcs_byte: dcs_collect(byte); break;
-    case Action::dcs_escape_byte:
-      // ESC inside the answer not followed by '\': it was no answer.
-      abandon_dcs();
+    case Action::reply_byte: reply_byte(byte); break;
+    case Action::reply_bell:
+      if (reply_->ends_at_bell)
+        end_reply(byte);
+      else
+        reply_byte(byte);
+      break;
+    case Action::reply_end: end_reply(byte); break;
+    case Action::reply_broken:
+      give_back_reply();
       step(esc);
       step(byte);
       break;
-    case Action::dcs_end: finish_dcs(); break;
-    case Action::osc_byte: osc_collect(byte); break;
-    case Action::osc_escape_byte:
-      abandon_osc();
-      step(esc);
-      step(byte);
-      break;
-    case Action::osc_end: finish_osc(byte); break;
     case Action::utf8_start: utf8_start(byte); break;
     case Action::utf8_continue: utf8_continue(byte); break;
   }
@@ -328,6 +300,11 @@ void KeyDecoder::resolve_escape_prefix() {
     emit_byte(esc, mods::alt);
   else
     alt_ = true;
+}
+
+void KeyDecoder::escape_emit(std::uint8_t byte) {
+  resolve_escape_prefix();
+  emit_byte(byte, alt_ ? mods::alt : 0);
 }
 
 void KeyDecoder::start_sequence() {
@@ -426,124 +403,73 @@ void KeyDecoder::finish_ss3(std::uint8_t final_byte) {
   }
 }
 
-// The answer to the cursor-style query is ESC P 1 $ r Ps SP q ESC \ ;
-// ESC P 0 $ r ... ESC \ says the terminal did not understand it. Anything
-// else after ESC P was Alt-P and typed characters.
-// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
-void KeyDecoder::dcs_collect(std::uint8_t byte) {
-  const std::size_t at = dcs_length_;
-  bool fits = false;
-  if (at == max_dcs)
-    fits = false;  // longer than any answer: typed text after all
-  else if (at == 0)
-    fits = byte == '0' || byte == '1';
-  else if (at == 1)
-    fits = byte == '$';
-  else if (at == 2)
-    fits = byte == 'r';
-  else if (dcs_[0] == '0')
-    fits = byte >= 0x20 && byte < 0x7F;
-  else {
-    const char last = dcs_[at - 1];
-    if (last == 'q')
-      fits = false;
-    else if (last == ' ')
-      fits = byte == 'q';
-    else
-      fits = (byte >= '0' && byte <= '9') || (byte == ' ' && at > 3);
+bool& KeyDecoder::awaiting(TerminalReply::Kind kind) {
+  switch (kind) {
+    case TerminalReply::Kind::cursor_shape: return options_.expect_cursor_style;
+    case TerminalReply::Kind::cursor_colour: break;
   }
-  if (!fits) {
-    abandon_dcs();
-    step(byte);
+  return options_.expect_cursor_colour;
+}
+
+// ESC and an introducer: an awaited answer's text follows, or else it is
+// Alt with that byte, as ever.
+void KeyDecoder::begin_reply(std::uint8_t introducer) {
+  const ReplyGrammar* grammar = string_reply_opened_by(introducer);
+  if (grammar == nullptr || !awaiting(grammar->kind)) {
+    state_ = State::ground;
+    escape_emit(introducer);
     return;
   }
-  dcs_[dcs_length_++] = static_cast<char>(byte);
+  reply_ = grammar;
+  reply_after_escape_ = alt_;
+  reply_length_ = 0;
 }
 
 // NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
-void KeyDecoder::abandon_dcs() { replay_answer('P'); }
-
-// An answer that turned out to be none: Alt with its introducer, then the
-// bytes collected, taken afresh as keys.
-// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
-void KeyDecoder::replay_answer(std::uint8_t introducer) {
-  state_ = State::ground;
-  alt_ = false;
-  emit_byte(introducer, mods::alt);
-  const std::size_t length = dcs_length_;
-  char copy[max_dcs];
-  for (std::size_t i = 0; i < length; ++i) copy[i] = dcs_[i];
-  dcs_length_ = 0;
-  for (std::size_t i = 0; i < length; ++i) step(static_cast<std::uint8_t>(copy[i]));
-}
-
-namespace {
-
-bool is_hex_digit(std::uint8_t byte) {
-  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'f') || (byte >= 'A' && byte <= 'F');
-}
-
-constexpr std::string_view kColourAnswerPrefix = "12;rgb:";
-
-}  // namespace
-
-// The answer to the colour query is ESC ] 12 ; rgb:R/G/B with 1 to 4 hex
-// digits per colour, ended by BEL or ESC \. Anything else after ESC ] was
-// Alt-] and typed characters.
-// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
-void KeyDecoder::osc_collect(std::uint8_t byte) {
-  const std::size_t at = dcs_length_;
-  bool fits = false;
-  if (at < kColourAnswerPrefix.size()) {
-    fits = byte == static_cast<std::uint8_t>(kColourAnswerPrefix[at]);
-  } else if (at < max_dcs) {
-    std::size_t digits = 0;  // of the current group
-    while (digits < at - kColourAnswerPrefix.size() && dcs_[at - 1 - digits] != '/') ++digits;
-    std::size_t slashes = 0;
-    for (std::size_t i = kColourAnswerPrefix.size(); i < at; ++i) slashes += dcs_[i] == '/' ? 1 : 0;
-    fits = is_hex_digit(byte) ? digits < 4 : byte == '/' && digits > 0 && slashes < 2;
+void KeyDecoder::reply_byte(std::uint8_t byte) {
+  if (reply_length_ < kLongestReplyText) {
+    reply_text_[reply_length_] = static_cast<char>(byte);
+    if (reply_->may_grow(std::string_view(reply_text_, reply_length_ + 1))) {
+      ++reply_length_;
+      return;
+    }
   }
-  if (!fits) {
-    abandon_osc();
-    step(byte);
-    return;
-  }
-  dcs_[dcs_length_++] = static_cast<char>(byte);
+  give_back_reply();
+  step(byte);
 }
 
 // NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
-void KeyDecoder::abandon_osc() { replay_answer(']'); }
-
-// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
-void KeyDecoder::finish_osc(std::uint8_t terminator) {
-  const std::string_view answer(dcs_, dcs_length_);
-  const auto slashes = std::count(answer.begin(), answer.end(), '/');
-  if (slashes != 2 || answer.size() <= kColourAnswerPrefix.size() || answer.back() == '/') {
-    // Cut short: it was no answer, and its end is keys too.
-    abandon_osc();
+void KeyDecoder::end_reply(std::uint8_t terminator) {
+  const ReplyText read = reply_->read(std::string_view(reply_text_, reply_length_));
+  if (!read.answered) {
+    // Its end is keys too.
+    give_back_reply();
     if (terminator != 0x07) step(esc);
     step(terminator);
     return;
   }
+  state_ = State::ground;
+  awaiting(reply_->kind) = false;
+  if (reply_after_escape_) emit_byte(esc, 0);  // typed just before the answer came
   alt_ = false;
-  options_.expect_cursor_colour = false;
-  std::string colour(answer.substr(3));  // "rgb:..."
-  for (char& c : colour) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-  }
-  replies_.push_back(TerminalReply::colour(std::move(colour)));
-  dcs_length_ = 0;
+  if (read.reply) replies_.push_back(*read.reply);
+  reply_ = nullptr;
+  reply_length_ = 0;
 }
 
-void KeyDecoder::finish_dcs() {
-  alt_ = false;
-  options_.expect_cursor_style = false;
-  if (dcs_length_ >= 6 && dcs_[0] == '1' && dcs_[dcs_length_ - 1] == 'q') {
-    int style = 0;
-    for (std::size_t i = 3; i < dcs_length_ - 2 && style < 1000; ++i) style = style * 10 + (dcs_[i] - '0');
-    replies_.push_back(TerminalReply::shape(style));
-  }
-  dcs_length_ = 0;
+// The bytes were no answer: they are the keys they would have been had
+// none been awaited.
+// NOLINTNEXTLINE(misc-no-recursion): bounded replay, see step
+void KeyDecoder::give_back_reply() {
+  state_ = State::ground;
+  alt_ = reply_after_escape_;
+  escape_emit(reply_->introducer);
+  char text[kLongestReplyText];
+  const std::size_t length = reply_length_;
+  std::copy_n(reply_text_, length, text);
+  reply_ = nullptr;
+  reply_length_ = 0;
+  for (std::size_t i = 0; i < length; ++i) step(static_cast<std::uint8_t>(text[i]));
 }
 
 void KeyDecoder::utf8_start(std::uint8_t byte) {

@@ -1,37 +1,21 @@
 // Terminal input bytes -> keys. Pure: fed bytes, it queues the keys they
 // make; it never reads a descriptor or a clock. A lone Esc is only known by
 // silence, so the keyboard asks holding_escape() and, after a pause with no
-// further byte, calls flush().
+// further byte, calls flush(). The bytes of an awaited answer of the
+// terminal's are split off here and read by terminal_replies.hpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "console/keys.hpp"
 #include "console/terminal_encoding.hpp"
+#include "console/terminal_replies.hpp"
 
 namespace tvg {
-
-// An answer of the terminal to a query sent at start, found among the
-// typed bytes and taken out of them.
-struct TerminalReply {
-  enum class Kind : std::uint8_t {
-    cursor_shape,   // `cursor_shape`: the DECSCUSR value the terminal reported
-    cursor_colour,  // `cursor_colour`: "rgb:" and three groups of 1 to 4 hex digits, lower case
-  };
-  Kind kind = Kind::cursor_shape;
-  int cursor_shape = 0;
-  std::string cursor_colour;
-
-  static TerminalReply shape(int decscusr) { return {Kind::cursor_shape, decscusr, {}}; }
-  static TerminalReply colour(std::string rgb) { return {Kind::cursor_colour, 0, std::move(rgb)}; }
-  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
-};
 
 struct KeyDecoderOptions {
   // What typed bytes 80..FF are: UTF-8, whose characters become their CP437
@@ -87,10 +71,8 @@ class KeyDecoder {
     csi,
     csi_linux,
     ss3,
-    dcs,
-    dcs_escape,
-    osc,
-    osc_escape,
+    reply,         // an awaited answer's text (reply_)
+    reply_escape,  // ESC inside it: ST, or the text was typed after all
     utf8
   };
   enum class Action : std::uint8_t;
@@ -100,25 +82,23 @@ class KeyDecoder {
   void step(std::uint8_t byte);
   void run(Action action, std::uint8_t byte);
   void resolve_escape_prefix();
+  void escape_emit(std::uint8_t byte);
   void start_sequence();
   void add_digit(std::uint8_t byte);
   void next_parameter();
   void finish_csi(std::uint8_t final_byte);
   void finish_ss3(std::uint8_t final_byte);
-  void finish_dcs();
-  void dcs_collect(std::uint8_t byte);
-  void abandon_dcs();
-  void osc_collect(std::uint8_t byte);
-  void abandon_osc();
-  void finish_osc(std::uint8_t terminator);
-  void replay_answer(std::uint8_t introducer);
+  bool& awaiting(TerminalReply::Kind kind);
+  void begin_reply(std::uint8_t introducer);
+  void reply_byte(std::uint8_t byte);
+  void end_reply(std::uint8_t terminator);
+  void give_back_reply();
   void utf8_start(std::uint8_t byte);
   void utf8_continue(std::uint8_t byte);
   void emit_byte(std::uint8_t byte, std::uint8_t mods);
   void emit_name(KeyName name, std::uint8_t mods);
 
   static constexpr std::size_t max_parameters = 4;
-  static constexpr std::size_t max_dcs = 24;
 
   KeyDecoderOptions options_;
   State state_ = State::ground;
@@ -129,8 +109,10 @@ class KeyDecoder {
   std::uint32_t code_point_ = 0;
   std::uint8_t utf8_left_ = 0;
   std::uint8_t utf8_length_ = 0;
-  char dcs_[max_dcs] = {};  // the answer collected so far (DCS or OSC)
-  std::size_t dcs_length_ = 0;
+  const ReplyGrammar* reply_ = nullptr;  // the answer being read
+  bool reply_after_escape_ = false;      // ESC ESC opened it: the first ESC was typed
+  char reply_text_[kLongestReplyText] = {};
+  std::size_t reply_length_ = 0;
   std::deque<Key> keys_;
   std::deque<TerminalReply> replies_;
 };

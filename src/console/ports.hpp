@@ -11,6 +11,11 @@ class TerminalSink {
  public:
   virtual ~TerminalSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // A screen that places the cursor writes this way: `shell_row` is the
+  // terminal row on which the shell's prompt is to start if the terminal is
+  // given back after these bytes (0: where the cursor stands; past the last
+  // row: a line feed makes one). A sink that gives nothing back just writes.
+  virtual void write_with_shell_row(std::string_view bytes, int /*shell_row*/) { write(bytes); }
 };
 
 // Standard output when it is not the console (console stream mode).

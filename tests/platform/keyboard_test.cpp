@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/errors.hpp"
@@ -79,6 +81,35 @@ TEST(TerminalKeys, LoneEscComesAfterTheSilenceAltWithoutIt) {
   EXPECT_EQ(k.keys.read_key(), Key::of_byte(0x1B));
 }
 
+// An arrow key's bytes a little apart, as over a slow link, are still the
+// arrow; a longer silence after ESC makes it the Esc key, and the bytes
+// after it the characters they are. The keys are read up to a z typed last.
+TEST(TerminalKeys, TheEscSilenceTellsASlowArrowFromEscThenCharacters) {
+  struct Row {
+    std::chrono::milliseconds gap;
+    std::vector<Key> keys;
+  };
+  const Row rows[] = {
+      {std::chrono::milliseconds(20), {Key::of_name(KeyName::left)}},
+      {std::chrono::milliseconds(80), {Key::of_byte(0x1B), Key::of_byte('['), Key::of_byte('D')}},
+  };
+  for (const Row& row : rows) {
+    Keyboard k;
+    std::thread typist([&] {
+      for (const char* byte : {"\x1b", "[", "D"}) {
+        k.pty.type(byte);
+        std::this_thread::sleep_for(row.gap);
+      }
+      k.pty.type("z");
+    });
+    std::vector<Key> keys;
+    for (Key key = k.keys.read_key(); key != Key::of_byte('z') && keys.size() < 4; key = k.keys.read_key())
+      keys.push_back(key);
+    typist.join();
+    EXPECT_EQ(keys, row.keys) << row.gap.count() << " ms apart";
+  }
+}
+
 TEST(TerminalKeys, CursorShapeAnswerAmongKeysIsReportedOnce) {
   Keyboard k("xterm-256color");
   k.pty.type("x\x1bP1$r6 q\x1b\\y");
@@ -142,6 +173,21 @@ TEST(TuneWaits, TheSuspendKeyStopsTheWaitWithTheAnswerBeforeItGivenBack) {
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "2: not the key typed after the stop";
+}
+
+// The answers to the start's queries may still sit unread when the run
+// ends: the last discard before the restore takes them, so the shape found
+// is given back, and the colour (ours set on its answer) too.
+TEST(TerminalKeys, AnswersUnreadAtTheEndAreTakenByTheDiscardBeforeTheRestore) {
+  Keyboard k("xterm-256color");
+  const TerminalProfile profile = terminal_profile("xterm-256color", false);
+  ASSERT_EQ(k.pty.output_so_far(), opening_bytes(profile, true, true));
+  const std::string typed = "\x1b]12;rgb:FFFF/0000/8080\x1b\\\x1bP1$r4 q\x1b\\x";
+  k.pty.type(typed);
+  ASSERT_TRUE(k.pty.wait_typed_count(static_cast<int>(typed.size())));
+  k.keys.discard_keys();
+  k.terminal.restore();
+  EXPECT_EQ(k.pty.output_so_far(), profile.cursor_colour + restore_bytes(profile, 4, "rgb:ffff/0000/8080"));
 }
 
 TEST(TerminalKeys, KeyWaitingAndDiscard) {

@@ -104,10 +104,8 @@ TEST(SignalHub, FlagsAreTakenOnceAndOnlyOneHubAtATime) {
   EXPECT_FALSE(signals.take_interrupt());
   EXPECT_TRUE(signals.take_resize());
   EXPECT_FALSE(signals.take_resize());
-  pollfd p{signals.wake_fd(), POLLIN, 0};
-  EXPECT_EQ(poll(&p, 1, 0), 1) << "each signal wakes the pipe";
-  signals.drain();
-  EXPECT_EQ(poll(&p, 1, 0), 0);
+  EXPECT_EQ(signals.wait_until(-1, kAtOnce), WaitEnd::woken) << "each signal wakes the wait";
+  EXPECT_EQ(signals.wait_until(-1, kAtOnce), WaitEnd::deadline) << "the wait that saw them emptied the pipe";
   EXPECT_EQ(signals.pending_termination(), 0) << "SIGINT and SIGWINCH are no termination";
 }
 

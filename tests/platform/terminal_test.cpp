@@ -111,18 +111,6 @@ TEST(PosixTerminal, SendsTheProfilesStartAndRestoreBytes) {
   }
 }
 
-// Answers found only at the end: the shape they give is given back; our
-// colour was never set, so the colour needs nothing.
-TEST(PosixTerminal, AnswersWaitingInTheInputAtTheEndSetTheShapeGivenBack) {
-  Pty pty;
-  PosixTerminal terminal({pty.slave, pty.slave, "xterm-256color", "UTF-8"});
-  const std::string answers = "\x1b]12;rgb:FFFF/0000/8080\x1b\\\x1bP1$r4 q\x1b\\";
-  pty.type(answers);
-  ASSERT_TRUE(pty.wait_typed_count(static_cast<int>(answers.size())));
-  terminal.restore();  // the keyboard never read them: the restore takes them
-  EXPECT_EQ(pty.output_so_far(), xterm_opening + xterm_restore_with("\x1b[4 q"));
-}
-
 // A shape reply taken while keys are read goes at once into the record that
 // a signal handler gives back; a number that is no DECSCUSR shape ends the
 // wait for one and leaves the reset.
@@ -281,8 +269,8 @@ TEST(PosixTerminal, SuspendCharacterIsTheTerminalsVsusp) {
 }
 
 // The shell's line after the restore bytes, in the main flow's restore and
-// in the handlers' record, following the console screen drawn on the
-// terminal: nothing where the cursor starts a fresh row already.
+// in the handlers' record, following the row the console screen hands down
+// with its bytes: nothing where the cursor starts a fresh row already.
 TEST(PosixTerminal, TheShellsLineFollowsWhatTheScreenDrew) {
   struct Row {
     const char* what;
@@ -315,7 +303,6 @@ TEST(PosixTerminal, TheShellsLineFollowsWhatTheScreenDrew) {
     ScreenOptions options;
     options.render.terminal = terminal.capabilities();
     ConsoleScreen screen(options, &terminal, music);
-    terminal.follow_shell_row([&screen] { return screen.shell_row(); });
     screen.clear_screen();
     row.draw(screen);
     const std::string given_back = xterm_restore_with("\x1b[2 q") + row.line;

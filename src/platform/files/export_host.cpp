@@ -14,7 +14,6 @@
 #include <string>
 
 #include "files/append_search.hpp"
-#include "platform/host/retry_on_interrupt.hpp"
 #include "platform/host/write_all.hpp"
 
 namespace tvg {
@@ -25,8 +24,7 @@ namespace {
 ssize_t read_at(int fd, char* into, std::size_t count, std::uint64_t offset) {
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t n = retry_on_interrupt(
-        [&] { return ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got)); });
+    const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(offset + got));
     if (n < 0) return -1;
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -48,7 +46,7 @@ struct Extent {
 // are now and can be read after the lock is let go. Returns 0 or the errno
 // of the failure.
 int find_extent(int fd, Extent& extent) {
-  if (retry_on_interrupt([&] { return ::flock(fd, LOCK_SH); }) != 0) return errno;
+  if (::flock(fd, LOCK_SH) != 0) return errno;
   int error = 0;
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
@@ -85,7 +83,7 @@ class HostFile final : public AnswerFileBytes {
 
   HostResult<std::size_t> read(std::span<char> into) override {
     if (!regular_) {
-      const ssize_t got = retry_on_interrupt([&] { return ::read(fd_, into.data(), into.size()); });
+      const ssize_t got = ::read(fd_, into.data(), into.size());
       if (got < 0) return {.value = 0, .error = errno};
       return {.value = static_cast<std::size_t>(got), .error = 0};
     }

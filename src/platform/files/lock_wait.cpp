@@ -1,13 +1,11 @@
 // A helper process forked for the wait sleeps in flock() on the inherited
 // descriptor (the same open file, so the lock it gets is the caller's) and
-// writes the result to a pipe; the caller sleeps in poll() on that pipe and
-// the signal hub's wake pipe (signals.cpp), and kills the helper when the
-// run is to end. A process, unlike a thread, can be stopped in the middle
-// of its flock().
+// writes the result to a pipe; the caller sleeps in the signal hub's wait
+// on that pipe (signals.cpp), and kills the helper when the run is to end. A process, unlike a thread, can be
+// stopped in the middle of its flock().
 #include "platform/files/lock_wait.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
@@ -30,19 +28,14 @@ namespace {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, nullptr);
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != caller) _exit(1);
-  int result = 0;
-  do {
-    result = flock(fd, LOCK_EX);
-  } while (result == -1 && errno == EINTR);
-  const int error = result == 0 ? 0 : errno;
+  const int error = flock(fd, LOCK_EX) == 0 ? 0 : errno;
   _exit(write(report, &error, sizeof error) == sizeof error ? 0 : 1);
 }
 
 // Ends the helper wherever it is; a lock it got meanwhile is let go.
 void end_helper(pid_t helper, int fd) {
   kill(helper, SIGKILL);
-  while (waitpid(helper, nullptr, 0) == -1 && errno == EINTR) {
-  }
+  waitpid(helper, nullptr, 0);
   flock(fd, LOCK_UN);
 }
 
@@ -61,29 +54,24 @@ int wait_for_lock(int fd, SignalHub* signals) {
     return fork_error;
   }
 
-  for (;;) {
-    if (signals != nullptr && signals->pending_termination() != 0) {
+  // Without a hub nothing ends the wait early: the read below waits.
+  while (signals != nullptr) {
+    if (signals->pending_termination() != 0) {
       end_helper(helper, fd);
       close(report[0]);
       signals->throw_if_terminating();
     }
-    pollfd fds[2] = {{report[0], POLLIN, 0}, {signals ? signals->wake_fd() : -1, POLLIN, 0}};
-    if (poll(fds, signals ? 2 : 1, -1) == -1) continue;  // EINTR: look again
-    if (signals != nullptr && (fds[1].revents & POLLIN)) signals->drain();
-    if (fds[0].revents == 0) continue;
-    int error = 0;
-    ssize_t got = 0;
-    do {
-      got = read(report[0], &error, sizeof error);
-    } while (got == -1 && errno == EINTR);
-    close(report[0]);
-    while (waitpid(helper, nullptr, 0) == -1 && errno == EINTR) {
-    }
-    if (got == sizeof error) return error;
-    // Killed by someone else before it could tell: no lock either way.
-    flock(fd, LOCK_UN);
-    return ENOLCK;
+    if (signals->wait_until(report[0], kNoDeadline) != WaitEnd::woken) break;
   }
+  // The helper has written its result, or gone without one (the end of the pipe).
+  int error = 0;
+  const ssize_t got = read(report[0], &error, sizeof error);
+  close(report[0]);
+  waitpid(helper, nullptr, 0);
+  if (got == sizeof error) return error;
+  // Killed by someone else before it could tell: no lock either way.
+  flock(fd, LOCK_UN);
+  return ENOLCK;
 }
 
 }  // namespace tvg

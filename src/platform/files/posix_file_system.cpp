@@ -16,7 +16,6 @@
 
 #include "platform/files/lock_wait.hpp"
 #include "platform/host/crash_undo.hpp"
-#include "platform/host/retry_on_interrupt.hpp"
 
 namespace tvg {
 namespace {
@@ -67,7 +66,7 @@ HostResult<FileHandle> open_regular(std::string_view path, int access) {
   if (::stat(host->c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
     return {.value = -1, .error = kNotRegularFile};
   }
-  const int fd = retry_on_interrupt([&] { return ::open(host->c_str(), access | kOpenFlags); });
+  const int fd = ::open(host->c_str(), access | kOpenFlags);
   if (fd == -1) return {.value = -1, .error = errno};
   struct stat opened {};
   const bool stat_failed = ::fstat(fd, &opened) == -1;
@@ -82,6 +81,7 @@ HostResult<FileHandle> open_regular(std::string_view path, int access) {
     ::close(fd);
     return {.value = -1, .error = error};
   }
+  // cppcheck-suppress resourceLeak ; the descriptor is the result, the caller's to close
   return {.value = fd, .error = 0};
 }
 
@@ -98,10 +98,9 @@ HostResult<FileHandle> PosixFileSystem::open_write_only(std::string_view path) {
 int PosixFileSystem::create(std::string_view path) {
   const auto host = host_path_of(path);
   if (!host) return ENODEV;
-  const int fd =
-      retry_on_interrupt([&] { return ::open(host->c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666); });
+  const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | kOpenFlags, 0666);
   if (fd == -1) return errno;
-  return ::close(fd) == -1 && errno != EINTR ? errno : 0;
+  return PosixFileSystem::close(fd);
 }
 
 HostResult<FileInfo> PosixFileSystem::stat(FileHandle handle) {
@@ -121,8 +120,7 @@ HostResult<FileInfo> PosixFileSystem::stat_path(std::string_view path) {
 HostResult<std::size_t> PosixFileSystem::read(FileHandle handle, std::span<char> into) {
   std::size_t total = 0;
   while (total < into.size()) {
-    const ssize_t got =
-        retry_on_interrupt([&] { return ::read(handle, into.data() + total, into.size() - total); });
+    const ssize_t got = ::read(handle, into.data() + total, into.size() - total);
     if (got == -1) return {.value = total, .error = errno};
     if (got == 0) break;
     total += static_cast<std::size_t>(got);
@@ -133,8 +131,7 @@ HostResult<std::size_t> PosixFileSystem::read(FileHandle handle, std::span<char>
 HostResult<std::size_t> PosixFileSystem::write(FileHandle handle, std::span<const char> bytes) {
   std::size_t total = 0;
   while (total < bytes.size()) {
-    const ssize_t put =
-        retry_on_interrupt([&] { return ::write(handle, bytes.data() + total, bytes.size() - total); });
+    const ssize_t put = ::write(handle, bytes.data() + total, bytes.size() - total);
     if (put == -1) return {.value = total, .error = errno};
     if (put == 0) break;  // nothing more will be stored: a short write
     total += static_cast<std::size_t>(put);
@@ -148,7 +145,7 @@ int PosixFileSystem::seek(FileHandle handle, std::uint64_t offset) {
 }
 
 int PosixFileSystem::sync(FileHandle handle) {
-  if (retry_on_interrupt([&] { return ::fsync(handle); }) == 0) return 0;
+  if (::fsync(handle) == 0) return 0;
   // A file system that cannot sync has nothing more to make durable.
   if (errno == EINVAL || errno == ENOTSUP) return 0;
   return errno;
@@ -156,8 +153,7 @@ int PosixFileSystem::sync(FileHandle handle) {
 
 int PosixFileSystem::truncate(FileHandle handle, std::uint64_t length) {
   if (length > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return EOVERFLOW;
-  return retry_on_interrupt([&] { return ::ftruncate(handle, static_cast<off_t>(length)); }) == -1 ? errno
-                                                                                                   : 0;
+  return ::ftruncate(handle, static_cast<off_t>(length)) == -1 ? errno : 0;
 }
 
 int PosixFileSystem::close(FileHandle handle) {

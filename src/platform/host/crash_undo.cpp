@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdint>
 
 namespace tvg::crash_undo {
@@ -53,7 +52,6 @@ bool write_all_at(int fd, const char* bytes, std::size_t count, std::uint64_t of
   std::size_t done = 0;
   while (done < count) {
     const ssize_t n = ::pwrite(fd, bytes + done, count - done, static_cast<off_t>(offset + done));
-    if (n == -1 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }

@@ -1,9 +1,9 @@
 // The signal hub: flags in lock-free atomics, a non-blocking self-pipe, and
 // the handlers that touch only those, the terminal's restore record
 // (terminal_restore.cpp), the speaker's (speaker_record.cpp) and the answer
-// file's undo (crash_undo.cpp). The keyboard's waits look at the flags; the tune's
-// waits poll here, on the pipe and on the event the audio thread writes,
-// and while keys are read on the keyboard's input too (tune_waits.cpp). The
+// file's undo (crash_undo.cpp), and the one wait of the main flow: a poll
+// of the pipe and a descriptor (the keyboard's input, the lock helper's
+// report), and in the tune's waits of the event the audio thread writes. The
 // handlers run on the main thread, where those records are written: the
 // other threads block the asynchronous signals, and hand their own faults
 // over.
@@ -13,9 +13,11 @@
 #include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <stdexcept>
 #include <system_error>
 
@@ -181,6 +183,15 @@ void install(int signo, Disposition::Kind kind) {
   installed[signo] = sigaction(signo, &sa, &previous[signo]) == 0;
 }
 
+// poll()'s timeout for `deadline`: -1 for none, 0 once it has passed, else
+// the milliseconds left, rounded up so that the wait never ends early.
+int poll_timeout(Deadline deadline, Deadline now) {
+  if (deadline == kNoDeadline) return -1;
+  if (deadline <= now) return 0;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+  return static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
+}
+
 }  // namespace
 
 SignalHub::SignalHub() {
@@ -246,17 +257,29 @@ bool SignalHub::take_resize() { return resize.exchange(false); }
 
 void SignalHub::notify() { tune_event_.notify(); }
 
-void SignalHub::wait() { (void)wait_or_input(-1); }
+void SignalHub::wait() { (void)wait_for(-1, kNoDeadline, true); }
 
 bool SignalHub::wait_or_input(int input_fd) {
-  // poll() skips a negative descriptor.
-  pollfd fds[3] = {{tune_event_.fd(), POLLIN, 0}, {read_fd_, POLLIN, 0}, {input_fd, POLLIN, 0}};
-  if (poll(fds, 3, -1) <= 0) return false;  // EINTR: the caller looks again
-  // Emptied before the caller looks, so a change after its look wakes the
-  // next poll.
-  if (fds[0].revents != 0) tune_event_.drain();
+  const WaitEnd end = wait_for(input_fd, kNoDeadline, true);
+  return end == WaitEnd::readable || end == WaitEnd::hung_up;
+}
+
+WaitEnd SignalHub::wait_until(int fd, Deadline deadline) { return wait_for(fd, deadline, false); }
+
+// The one poll of the main flow. poll() skips a negative descriptor. A
+// signal that interrupts it (EINTR) is a wake like the pipe's byte: the
+// caller looks at the flags and waits again.
+WaitEnd SignalHub::wait_for(int fd, Deadline deadline, bool tune_event) {
+  pollfd fds[3] = {{fd, POLLIN, 0}, {read_fd_, POLLIN, 0}, {tune_event ? tune_event_.fd() : -1, POLLIN, 0}};
+  const int ready = poll(fds, 3, poll_timeout(deadline, Deadline::clock::now()));
+  if (ready < 0) return WaitEnd::woken;
+  if (ready == 0) return Deadline::clock::now() >= deadline ? WaitEnd::deadline : WaitEnd::woken;
+  // Emptied before the caller looks, so a change after its look ends the
+  // next wait.
   if (fds[1].revents != 0) drain();
-  return fds[2].revents != 0;
+  if (fds[2].revents != 0) tune_event_.drain();
+  if (fds[0].revents & POLLIN) return WaitEnd::readable;
+  return fds[0].revents != 0 ? WaitEnd::hung_up : WaitEnd::woken;
 }
 
 }  // namespace tvg

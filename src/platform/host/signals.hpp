@@ -7,16 +7,34 @@
 // asynchronous signals: every other thread starts with them blocked
 // (worker_thread.hpp), and a fault on such a thread is handed to it.
 //
-// Handlers are installed with SA_RESTART: a read or write that a signal
-// interrupts just goes on, and no caller has to expect EINTR from them. The
-// waits do not depend on that: every wait is a poll() on the pipe, which is
-// never restarted.
+// No call is cut short by a signal, so no caller looks for EINTR: the
+// handlers are installed with SA_RESTART and a fatal one never returns, and
+// without the hub no handler is installed at all. Two calls the kernel
+// never restarts are the exceptions: poll(), which a signal ends early
+// (wait_until counts that as a wake; write_all's wait for room looks
+// again), and close(), whose descriptor is gone even when it says EINTR.
 #pragma once
+
+#include <chrono>
+#include <cstdint>
 
 #include "platform/host/wake_event.hpp"
 #include "tune/ports.hpp"
 
 namespace tvg {
+
+// When a wait gives up: a time of the monotonic clock.
+using Deadline = std::chrono::steady_clock::time_point;
+inline constexpr Deadline kNoDeadline = Deadline::max();
+inline constexpr Deadline kAtOnce = Deadline::min();  // look, do not wait
+
+// What ended a wait.
+enum class WaitEnd : std::uint8_t {
+  readable,  // the descriptor has bytes to read
+  hung_up,   // the descriptor hung up or failed, nothing to read: a read tells which
+  woken,     // a recorded signal came, or the wait was otherwise cut short: look again
+  deadline,  // the deadline passed first
+};
 
 // Also the tune player's wait port: its waits poll the pipe and an event
 // that the audio thread writes (and, through TuneWaits, the keyboard).
@@ -36,11 +54,12 @@ class SignalHub final : public WaitPort {
   SignalHub(const SignalHub&) = delete;
   SignalHub& operator=(const SignalHub&) = delete;
 
-  // Readable whenever a recorded signal has come; poll it beside the input.
-  int wake_fd() const { return read_fd_; }
-  // Empties the wake pipe. Call it before looking at the flags, so that a
-  // signal arriving after the look wakes the next poll.
-  void drain();
+  // Every wait of the main flow: until `fd` is readable or hangs up (no
+  // descriptor when negative), a recorded signal comes, or `deadline`
+  // passes; a deadline already past looks once. The wake pipe is emptied
+  // before it returns, so a signal arriving after the caller's look at the
+  // flags ends the next wait.
+  WaitEnd wait_until(int fd, Deadline deadline);
 
   // SIGHUP or SIGTERM: the signal number, or 0. It stays until taken.
   int pending_termination() const;
@@ -62,6 +81,9 @@ class SignalHub final : public WaitPort {
   bool wait_or_input(int input_fd);
 
  private:
+  void drain();
+  WaitEnd wait_for(int fd, Deadline deadline, bool tune_event);
+
   WakeEvent tune_event_;
   int read_fd_ = -1;
   int write_fd_ = -1;

@@ -33,11 +33,7 @@ bool input_device_tone(int fd, std::uint32_t hz) noexcept {
   records[0].value = static_cast<std::int32_t>(hz);
   records[1].type = EV_SYN;
   records[1].code = SYN_REPORT;
-  for (;;) {
-    const ssize_t n = ::write(fd, records, sizeof records);
-    if (n < 0 && errno == EINTR) continue;
-    return n == static_cast<ssize_t>(sizeof records);
-  }
+  return ::write(fd, records, sizeof records) == static_cast<ssize_t>(sizeof records);
 }
 
 }  // namespace

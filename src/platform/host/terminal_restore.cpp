@@ -66,7 +66,6 @@ void copy_bytes(Bytes& to, std::string_view bytes) {
 void write_all(int fd, const char* data, std::size_t length) noexcept {
   while (length > 0) {
     const ssize_t n = ::write(fd, data, length);
-    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     data += n;
     length -= static_cast<std::size_t>(n);

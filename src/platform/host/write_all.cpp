@@ -18,9 +18,8 @@ int write_all(int fd, std::string_view bytes) {
     if (n > 0) {
       data += n;
       left -= static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A signal ends a poll early (signals.hpp): then it looks again.
       pollfd p{fd, POLLOUT, 0};
       if (poll(&p, 1, -1) < 0 && errno != EINTR) return errno;
       if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return EPIPE;

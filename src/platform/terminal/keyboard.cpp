@@ -1,17 +1,15 @@
-// The key sources' waits: poll() on the input descriptor and the signal
-// hub's pipe, its one timeout taken from the nearer of two deadlines: the
-// idle limit's and, while a lone ESC waits for its silence, the ESC's.
-// The decoder (key_decoder.cpp) names the keys and finds the terminal's
-// answers; the hub (signals.cpp) holds the flags read here.
+// The key sources' waits: the signal hub's wait on the input descriptor
+// (signals.cpp), until the nearer of two deadlines: the idle limit's and,
+// while a lone ESC waits for its silence, the ESC's. The decoder
+// (key_decoder.cpp) names the keys and finds the terminal's answers; the
+// hub holds the flags read here.
 #include "platform/terminal/keyboard.hpp"
 
-#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <limits>
 
 #include "base/errors.hpp"
 #include "base/idle_timeout.hpp"
@@ -24,19 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int milliseconds_until(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left < 0 ? 0 : static_cast<int>(std::min<long long>(left, std::numeric_limits<int>::max()));
-}
-
-// The end of the idle limit counted from now, or none (time_point::max()).
-Clock::time_point idle_deadline(IdleLimit limit) {
-  return limit > IdleLimit::zero() ? Clock::now() + limit : Clock::time_point::max();
-}
-
-// poll()'s timeout for the nearer deadline: -1 (none) when it is max().
-int poll_timeout(Clock::time_point deadline) {
-  return deadline == Clock::time_point::max() ? -1 : milliseconds_until(deadline);
+// The end of the idle limit counted from now, or none.
+Deadline idle_deadline(IdleLimit limit) {
+  return limit > IdleLimit::zero() ? Clock::now() + limit : kNoDeadline;
 }
 
 // SIGTSTP to the process group, as the terminal sends it: the whole job
@@ -82,33 +70,30 @@ void TerminalKeys::feed(std::string_view bytes) {
 int TerminalKeys::input_fd() const { return terminal_.input_fd(); }
 
 bool TerminalKeys::take_typed() {
-  (void)fill(0);
+  (void)fill(kAtOnce);
   return !hung_up_;
 }
 
-bool TerminalKeys::fill(int timeout_ms) {
-  pollfd fds[2] = {{terminal_.input_fd(), POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
-  if (poll(fds, 2, timeout_ms) <= 0) return false;  // timeout, or EINTR: the caller looks again
-  if (fds[1].revents & POLLIN) signals_.drain();
-  if (fds[0].revents == 0) return false;
-  if (!(fds[0].revents & POLLIN)) {
-    hung_up_ = true;  // POLLHUP, POLLERR or POLLNVAL without data
-    return false;
-  }
+WaitEnd TerminalKeys::fill(Deadline deadline) {
+  const WaitEnd end = signals_.wait_until(terminal_.input_fd(), deadline);
+  if (end == WaitEnd::hung_up) hung_up_ = true;
+  if (end != WaitEnd::readable) return end;
   char buffer[256];
   const ssize_t n = ::read(terminal_.input_fd(), buffer, sizeof buffer);
   if (n > 0) {
     take_bytes(buffer, static_cast<std::size_t>(n));
-    return true;
+    return WaitEnd::readable;
   }
-  if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) hung_up_ = true;
-  return false;
+  // Taken by another reader of a shared non-blocking input: nothing came.
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WaitEnd::woken;
+  hung_up_ = true;  // the end of the input, or a read error
+  return WaitEnd::hung_up;
 }
 
 Key TerminalKeys::read_key() {
   if (!resuming_) {
     idle_end_ = idle_deadline(idle_limit_);
-    escape_deadline_ = Clock::time_point::max();
+    escape_deadline_ = kNoDeadline;
   }
   resuming_ = false;
   for (;;) {
@@ -125,49 +110,46 @@ Key TerminalKeys::read_key() {
       // The terminal has gone: the same end as its SIGHUP.
       throw TerminationSignal{SIGHUP};
     }
-    if (decoder_.holding_escape() && escape_deadline_ == Clock::time_point::max())
+    if (decoder_.holding_escape() && escape_deadline_ == kNoDeadline)
       escape_deadline_ = Clock::now() + escape_silence;
-    const Clock::time_point deadline = std::min(idle_end_, escape_deadline_);
-    const int timeout = poll_timeout(deadline);
-    if (timeout == 0) {
-      if (deadline == escape_deadline_) {
+    const Deadline deadline = std::min(idle_end_, escape_deadline_);
+    switch (fill(deadline)) {
+      case WaitEnd::readable:
+        // New bytes: the silences start again.
+        idle_end_ = idle_deadline(idle_limit_);
+        escape_deadline_ = kNoDeadline;
+        break;
+      case WaitEnd::deadline:
+        if (deadline != escape_deadline_) throw IdleTimeout{};
         decoder_.flush();
-        escape_deadline_ = Clock::time_point::max();
-        continue;
-      }
-      throw IdleTimeout{};
-    }
-    if (fill(timeout)) {
-      // New bytes: the silences start again.
-      idle_end_ = idle_deadline(idle_limit_);
-      escape_deadline_ = Clock::time_point::max();
+        escape_deadline_ = kNoDeadline;
+        break;
+      case WaitEnd::hung_up:
+      case WaitEnd::woken: break;  // looked at above
     }
   }
 }
 
 bool TerminalKeys::key_waiting() {
   if (signals_.pending_termination() != 0 || signals_.interrupt_pending() || hung_up_) return true;
-  while (!decoder_.has_key() && fill(0)) {
+  while (!decoder_.has_key() && fill(kAtOnce) == WaitEnd::readable) {
   }
   return decoder_.has_key() || hung_up_;
 }
 
 void TerminalKeys::discard_keys() {
-  // Read what is there first: the cursor-shape answer may be among it.
-  for (int reads = 0; reads < 64 && fill(0); ++reads) {
+  // Read what is there first: the terminal's answers may be among it.
+  for (int reads = 0; reads < 64 && fill(kAtOnce) == WaitEnd::readable; ++reads) {
   }
   decoder_.reset();
   tcflush(terminal_.input_fd(), TCIFLUSH);
 }
 
 void TerminalKeys::pause_for(std::chrono::milliseconds duration) {
-  const Clock::time_point deadline = Clock::now() + duration;
+  const Deadline end = Clock::now() + duration;
   for (;;) {
     signals_.throw_if_terminating();
-    const int timeout = milliseconds_until(deadline);
-    if (timeout == 0) return;
-    pollfd wake{signals_.wake_fd(), POLLIN, 0};
-    if (poll(&wake, 1, timeout) > 0 && (wake.revents & POLLIN)) signals_.drain();
+    if (signals_.wait_until(-1, end) == WaitEnd::deadline) return;
   }
 }
 
@@ -175,21 +157,18 @@ StreamKeys::StreamKeys(int fd, SignalHub& signals, IdleLimit idle_limit)
     : fd_(fd), signals_(signals), idle_limit_(idle_limit) {}
 
 Key StreamKeys::read_key() {
-  const Clock::time_point idle_end = idle_deadline(idle_limit_);
+  const Deadline idle_end = idle_deadline(idle_limit_);
   for (;;) {
     signals_.throw_if_terminating();
     if (signals_.take_interrupt()) return break_key;
     if (ended_) return end_of_input;
-    const int timeout = poll_timeout(idle_end);
-    if (timeout == 0) throw IdleTimeout{};
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_.wake_fd(), POLLIN, 0}};
-    if (poll(fds, 2, timeout) <= 0) continue;
-    if (fds[1].revents & POLLIN) signals_.drain();
-    if (fds[0].revents == 0) continue;
+    const WaitEnd end = signals_.wait_until(fd_, idle_end);
+    if (end == WaitEnd::deadline) throw IdleTimeout{};
+    if (end == WaitEnd::woken) continue;
     unsigned char byte = 0;
     const ssize_t n = ::read(fd_, &byte, 1);
     if (n == 1) return Key::of_byte(byte);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;  // a shared non-blocking input
     // End of input, or a read error, which counts as the end; a termination
     // signal that came meanwhile goes first (next turn of the loop).
     ended_ = true;
@@ -198,8 +177,8 @@ Key StreamKeys::read_key() {
 
 bool StreamKeys::key_waiting() {
   if (signals_.pending_termination() != 0 || signals_.interrupt_pending() || ended_) return true;
-  pollfd p{fd_, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 && p.revents != 0;
+  const WaitEnd end = signals_.wait_until(fd_, kAtOnce);
+  return end == WaitEnd::readable || end == WaitEnd::hung_up;
 }
 
 }  // namespace tvg

@@ -1,7 +1,7 @@
 // The two key sources: the terminal's keyboard (raw bytes through the key
-// decoder) and redirected standard input (one byte per key). Both wait with
-// poll() on their input and on the signal hub, so a signal ends any wait,
-// and both can end a wait that lasts longer than an idle limit. What they
+// decoder) and redirected standard input (one byte per key). Both wait in
+// the signal hub's wait on their input, so a signal ends any wait, and both
+// can end a wait that lasts longer than an idle limit. What they
 // find besides keys they report: the key loops act on a resize, the
 // terminal's answers go to whoever keeps the terminal's state. While a tune
 // plays, its waits hand the terminal's input here too (tune_waits.hpp).
@@ -12,11 +12,11 @@
 
 #include "console/key_decoder.hpp"
 #include "console/keys.hpp"
+#include "platform/host/signals.hpp"
 
 namespace tvg {
 
 class PosixTerminal;
-class SignalHub;
 
 // How long a wait for a key may last with nothing coming in; zero: no limit.
 using IdleLimit = std::chrono::milliseconds;
@@ -38,7 +38,9 @@ class TerminalKeys final : public KeySource {
   // IdleTimeout; a resize does not start that limit again.
   Key read_key() override;
   bool key_waiting() override;
-  // Drops the keys already typed (the terminal's queue and the decoder's).
+  // Drops the keys already typed (the terminal's queue and the decoder's);
+  // the terminal's answers among them go to their taker first. Also the
+  // last read before the terminal is given back.
   void discard_keys() override;
 
   // The key wait's short pause: returns after `duration` unless a
@@ -58,13 +60,11 @@ class TerminalKeys final : public KeySource {
   static constexpr std::chrono::milliseconds escape_silence{50};
 
  private:
-  // Reads what the terminal has (waiting up to timeout_ms, -1 = forever);
-  // false on a timeout with nothing read.
-  bool fill(int timeout_ms);
+  // Reads what the terminal has, waiting until `deadline` at most: readable
+  // when bytes were read and taken in.
+  WaitEnd fill(Deadline deadline);
   void take_bytes(const char* bytes, std::size_t length);
   void feed(std::string_view bytes);
-
-  using Clock = std::chrono::steady_clock;
 
   PosixTerminal& terminal_;
   SignalHub& signals_;
@@ -74,8 +74,8 @@ class TerminalKeys final : public KeySource {
   bool hung_up_ = false;
   // A read_key that gave a resize leaves its silences here for the next.
   bool resuming_ = false;
-  Clock::time_point idle_end_;
-  Clock::time_point escape_deadline_;
+  Deadline idle_end_;
+  Deadline escape_deadline_;
 };
 
 class StreamKeys final : public KeySource {

@@ -1,14 +1,13 @@
 // PosixTerminal: the termios found at start and the raw ones, the size, the
 // encoding (chosen by locale_codeset.cpp), the cursor-shape and -colour
 // queries and their answers (our cursor colour set on the answer), the
-// suspend character and the shell's line at the end. The profile is
-// terminal_profile.cpp's; the answers come from the key decoder, through
-// main while keys are read; signal handlers use the record armed here
-// (terminal_restore).
+// suspend character and the shell's line at the end, as the screen's writes
+// tell it. The profile is terminal_profile.cpp's; the answers come from the
+// key decoder, through main while keys are read; signal handlers use the
+// record armed here (terminal_restore).
 #include "platform/terminal/terminal.hpp"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <algorithm>
@@ -18,7 +17,6 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "console/key_decoder.hpp"
 #include "platform/host/terminal_restore.hpp"
 #include "platform/host/write_all.hpp"
 
@@ -100,24 +98,19 @@ PosixTerminal::~PosixTerminal() { restore(); }
 
 void PosixTerminal::write(std::string_view bytes) {
   write_all(setup_.output_fd, bytes);
-  note_shell_line(bytes);
+  if (profile_.capabilities.addresses_cursor) return;
+  const std::size_t last = bytes.find_last_not_of('\a');  // a bell moves nothing
+  if (last != std::string_view::npos) set_shell_line(bytes[last] == '\n' ? "" : "\r\n");
 }
 
-void PosixTerminal::follow_shell_row(std::function<int()> shell_row) { shell_row_ = std::move(shell_row); }
+void PosixTerminal::write_with_shell_row(std::string_view bytes, int shell_row) {
+  write_all(setup_.output_fd, bytes);
+  set_shell_line(shell_line_bytes(shell_row, size_.rows));
+}
 
 // The restore record changes only when the shell's line does (a new row, a
 // line begun or ended), not with every key.
-void PosixTerminal::note_shell_line(std::string_view written) {
-  std::string line;
-  if (shell_row_) {
-    line = shell_line_bytes(shell_row_(), size_.rows);
-  } else if (!profile_.capabilities.addresses_cursor) {
-    const std::size_t last = written.find_last_not_of('\a');  // a bell moves nothing
-    if (last == std::string_view::npos) return;
-    if (written[last] != '\n') line = "\r\n";
-  } else {
-    return;
-  }
+void PosixTerminal::set_shell_line(std::string line) {
   if (line == shell_line_) return;
   shell_line_ = std::move(line);
   update_restore_bytes();
@@ -159,35 +152,12 @@ void PosixTerminal::take_reply(const TerminalReply& reply) {
   update_restore_bytes();
 }
 
-// The answers may be sitting in the input unread when the run ends before
-// the keyboard was ever asked for a key: take them if they are there, never
-// wait.
-void PosixTerminal::take_waiting_answers() {
-  if ((!awaiting_shape_ && !awaiting_colour_) || setup_.input_fd < 0) return;
-  KeyDecoder decoder(key_decoder_options());
-  char buffer[256];
-  for (int reads = 0; reads < 16; ++reads) {
-    pollfd p{setup_.input_fd, POLLIN, 0};
-    if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) break;
-    const ssize_t n = ::read(setup_.input_fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    decoder.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-    if (!decoder.expecting_cursor_style() && !decoder.expecting_cursor_colour()) break;
-  }
-  // A colour answered this late leaves ours unset: nothing to give back.
-  while (const std::optional<TerminalReply> reply = decoder.take_reply()) {
-    if (reply->kind == TerminalReply::Kind::cursor_shape) take_reply(*reply);
-  }
-}
-
 void PosixTerminal::restore() {
   if (restored_) return;
-  take_waiting_answers();
   write_all(setup_.output_fd, restore_bytes(profile_, start_shape_, start_colour_) + shell_line_);
   tcsetattr(termios_fd_, TCSAFLUSH, &found_);
   terminal_restore::disarm();
   restored_ = true;
-  shell_row_ = nullptr;  // the screen it asks may be gone before the terminal
 }
 
 }  // namespace tvg

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <termios.h>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,9 +46,12 @@ class PosixTerminal final : public TerminalSink {
   PosixTerminal(const PosixTerminal&) = delete;
   PosixTerminal& operator=(const PosixTerminal&) = delete;
 
-  // Writes everything, through interruptions and a full buffer; errors are
-  // ignored (a terminal that went away takes nothing).
+  // Writes everything, through a full buffer; errors are ignored (a
+  // terminal that went away takes nothing). Where the shell's prompt is to
+  // start at the end follows: the screen's `shell_row`, or on a terminal
+  // that cannot place its cursor, the text (a line left open is ended).
   void write(std::string_view bytes) override;
+  void write_with_shell_row(std::string_view bytes, int shell_row) override;
 
   TerminalSize size() const { return size_; }  // as read at start, or by read_size()
   TerminalSize read_size();                    // asks the terminal again (after SIGWINCH)
@@ -69,13 +71,6 @@ class PosixTerminal final : public TerminalSink {
   // key (03).
   std::optional<char> suspend_character() const { return suspend_; }
 
-  // Where the shell's prompt is to start when the terminal is given back:
-  // `shell_row` says, after each write, on which terminal row (0: the cursor
-  // is already there; past the last row: a line feed makes one). Without
-  // it, on a terminal that cannot place its cursor, a line is ended when
-  // the last text written did not end one.
-  void follow_shell_row(std::function<int()> shell_row);
-
   // An answer to the queries sent at start, as the key decoder found it
   // among the typed bytes: the cursor's shape or colour to give back at the
   // end, while stopped and on a fatal signal; that answer is awaited no
@@ -85,13 +80,13 @@ class PosixTerminal final : public TerminalSink {
   // Gives the terminal back as found: the restore bytes, the cursor at the
   // start of the shell's line, then the saved attributes (TCSAFLUSH:
   // type-ahead does not reach the shell). The screen's contents stay in
-  // view. Only the first call acts.
+  // view. Only the first call acts. Answers still unread in the input are
+  // the key source's to take before (discard_keys).
   void restore();
 
  private:
-  void take_waiting_answers();
   void update_restore_bytes();
-  void note_shell_line(std::string_view written);
+  void set_shell_line(std::string line);
 
   TerminalSetup setup_;
   int termios_fd_ = -1;
@@ -105,7 +100,6 @@ class PosixTerminal final : public TerminalSink {
   bool awaiting_colour_ = false;
   std::optional<std::string> start_colour_;  // engaged once ours is set
   std::optional<char> suspend_;
-  std::function<int()> shell_row_;
   std::string shell_line_;  // the bytes after the restore bytes that start the shell's line
   bool restored_ = false;
 };
