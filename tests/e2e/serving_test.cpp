@@ -67,7 +67,11 @@ class Serving : public TvgTest {
  protected:
   // The shipped set-up with `program` as the forced command's program.
   void serve(const std::string& idle_minutes = "10", const std::string& program = TVG_BINARY) {
-    serve(ServingSetup{dir_.path(), program, idle_minutes, {}});
+    ServingSetup setup;
+    setup.directory = dir_.path();
+    setup.program = program;
+    setup.idle_minutes = idle_minutes;
+    serve(setup);
   }
 
   void serve(const ServingSetup& setup) {
@@ -216,7 +220,11 @@ TEST_F(Serving, TwoAccountsOfTheGroupShareAFileThatNoOneElseCanRead) {
   ASSERT_EQ(chmod(dir_.path().c_str(), 0711), 0);  // the accounts pass through to their directory
   if (as_outsider([] { return access(TVG_BINARY, X_OK) == 0 ? 0 : errno; }) != 0)
     GTEST_SKIP() << "other accounts cannot run " << TVG_BINARY;
-  serve(ServingSetup{directory, TVG_BINARY, "10", accounts->names()});
+  ServingSetup setup;
+  setup.directory = directory;
+  setup.program = TVG_BINARY;
+  setup.other_users = accounts->names();
+  serve(setup);
   if (IsSkipped()) return;
   const auto file = directory / "TVG.APP";
 
@@ -258,12 +266,20 @@ TEST_F(Serving, SixtyFourApplicantsConnectingAtOnceAllGetIn) {
 }
 
 // A connection that opens no session (ssh -N) runs no program and is closed
-// after the set-up's UnusedConnectionTimeout instead of being held for ever.
+// after the set-up's UnusedConnectionTimeout instead of being held for ever:
+// 30 s as shipped, shortened here to 2 s so as not to wait them out.
 TEST_F(Serving, AConnectionThatOpensNoSessionIsClosed) {
-  serve();
+  EXPECT_EQ(shipped_unused_connection_seconds(), 30);
+  ServingSetup setup;
+  setup.directory = dir_.path();
+  setup.program = TVG_BINARY;
+  setup.unused_connection_seconds = 2;
+  serve(setup);
   if (IsSkipped()) return;
+  const auto opened = std::chrono::steady_clock::now();
   StreamSession held(sshd_->client({"-N"}));
   EXPECT_EQ(held.wait_for_exit(Duration{60000}), ExitStatus::code(255));
+  EXPECT_GE(std::chrono::steady_clock::now() - opened, std::chrono::seconds(2)) << "held for the timeout";
   EXPECT_NE(sshd_->log().find("terminating inactive connection"), std::string::npos) << sshd_->log();
   EXPECT_TRUE(programs_left().empty());
 }

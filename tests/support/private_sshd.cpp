@@ -160,15 +160,42 @@ ApplicantAccounts::~ApplicantAccounts() {
   if (!group_.empty()) run_quietly({"groupdel", group_});
 }
 
-std::string serving_configuration(const std::string& user, const ServingSetup& setup) {
+std::string shipped_configuration() {
   const std::optional<std::string> shipped = read_file(TVG_SSHD_CONFIG);
   if (!shipped) throw std::runtime_error("cannot read " + std::string(TVG_SSHD_CONFIG));
+  return *shipped;
+}
+
+constexpr std::string_view kUnusedConnectionTimeout = "UnusedConnectionTimeout ";
+
+// Where the shipped UnusedConnectionTimeout's value starts, or npos.
+std::size_t unused_connection_value_at(const std::string& text) {
+  const std::size_t at = text.find(kUnusedConnectionTimeout);
+  return at == std::string::npos ? at : at + kUnusedConnectionTimeout.size();
+}
+
+std::string serving_configuration(const std::string& user, const ServingSetup& setup) {
+  std::string shipped = shipped_configuration();
+  if (setup.unused_connection_seconds) {
+    const std::size_t value = unused_connection_value_at(shipped);
+    if (value == std::string::npos)
+      throw std::runtime_error("the configuration sets no UnusedConnectionTimeout");
+    shipped.replace(value, shipped.find('\n', value) - value,
+                    std::to_string(*setup.unused_connection_seconds));
+  }
   std::string users = user;
   for (const std::string& other : setup.other_users) users += "," + other;
-  std::string text = replaced(*shipped, "@USER@", users);
+  std::string text = replaced(shipped, "@USER@", users);
   text = replaced(text, "@DIRECTORY@", setup.directory.string());
   text = replaced(text, "@TVG@", setup.program);
   return replaced(text, "@IDLE_MINUTES@", setup.idle_minutes);
+}
+
+std::optional<int> shipped_unused_connection_seconds() {
+  const std::string shipped = shipped_configuration();
+  const std::size_t value = unused_connection_value_at(shipped);
+  if (value == std::string::npos) return std::nullopt;
+  return std::stoi(shipped.substr(value));
 }
 
 std::unique_ptr<PrivateSshd> PrivateSshd::start(const ServingSetup& setup, std::string& why_not) {

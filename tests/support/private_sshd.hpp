@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,14 @@ struct ServingSetup {
   std::string program;                   // @TVG@: the program, or a command that ends in it
   std::string idle_minutes = "10";       // @IDLE_MINUTES@
   std::vector<std::string> other_users;  // @USER@ lists these after the tests' own account
+  // In place of the shipped UnusedConnectionTimeout, when set: a test sees
+  // an unused connection closed without waiting the shipped time.
+  std::optional<int> unused_connection_seconds;
 };
+
+// The shipped UnusedConnectionTimeout, in seconds; nothing when the
+// configuration sets none.
+std::optional<int> shipped_unused_connection_seconds();
 
 // A group of applicants and `count` system accounts in it, made as the
 // README says (useradd --system, which locks the account; usermod -p '*',
