@@ -19,6 +19,7 @@
 
 #include "e2e/records_check.hpp"
 #include "e2e/tvg_e2e.hpp"
+#include "support/background_load.hpp"
 #include "support/file_locks.hpp"
 #include "support/private_sshd.hpp"
 #include "support/stream_session.hpp"
@@ -112,6 +113,7 @@ class Serving : public TvgTest {
 };
 
 TEST_F(Serving, EightApplicantsAtOnceEachLeaveAWholeRecord) {
+  run_as_background_load();
   serve();
   if (IsSkipped()) return;
   constexpr int kApplicants = 8;
@@ -248,6 +250,7 @@ TEST_F(Serving, TwoAccountsOfTheGroupShareAFileThatNoOneElseCanRead) {
 // logging in once more than 10 are. Each run ends at the menu, its input
 // ended, with 62.
 TEST_F(Serving, SixtyFourApplicantsConnectingAtOnceAllGetIn) {
+  run_as_background_load();
   serve();
   if (IsSkipped()) return;
   std::vector<std::unique_ptr<StreamSession>> clients;
