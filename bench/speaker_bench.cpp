@@ -1,4 +1,4 @@
-// Figures of the PC speaker's timing: the real tone thread runs the clock
+// Figures of the PC speaker's timing: the real device thread runs the clock
 // pacer, the start-up tune played through the tune player and its note
 // queue, over a tone generator that stamps each new tone with the monotonic
 // clock. Prints how late each tone change comes after the ideal instant of
@@ -17,7 +17,7 @@
 
 #include "platform/host/signals.hpp"
 #include "platform/host/wake_event.hpp"
-#include "platform/sound/tone_thread.hpp"
+#include "platform/sound/threaded_tone_output.hpp"
 #include "tune/clock_pacer.hpp"
 #include "tune/music_interpreter.hpp"
 #include "tune/tick_engine.hpp"
@@ -63,40 +63,50 @@ std::vector<Change> tone_changes(const std::string& text, std::uint64_t& end_tic
   return changes;
 }
 
-class StampingGenerator final : public ToneGenerator {
- public:
+// What one run records: each new tone stamped with the monotonic clock, the
+// start of tick 0, and the device's passes.
+struct Record {
   struct Stamp {
     std::uint64_t ns;
     std::uint16_t divisor;
   };
-  void sound(std::uint16_t divisor) override { stamps.push_back({monotonic_ns(), divisor}); }
   std::vector<Stamp> stamps;
+  std::uint64_t tick_zero_ns = 0;
+  long passes = 0;
 };
 
-// The thread's clock as the pacer reads it: the reading at begin() is the
-// start of tick 0. Each pass of the device is one wake of the thread.
+class StampingGenerator final : public ToneGenerator {
+ public:
+  explicit StampingGenerator(Record& record) : record_(record) {}
+  void sound(std::uint16_t divisor) override { record_.stamps.push_back({monotonic_ns(), divisor}); }
+
+ private:
+  Record& record_;
+};
+
+// The speaker's device with a stamping generator. The thread's clock as the
+// pacer reads it: the reading at begin() is the start of tick 0. Each pass
+// of the device is one wake of the thread.
 class WatchedPacer final : public ToneDevice {
  public:
-  explicit WatchedPacer(ClockPacer& pacer) : pacer_(pacer) {}
+  WatchedPacer(TickEngine& engine, Record& record)
+      : generator_(record), pacer_(engine, &generator_), record_(record) {}
   bool begin(DeviceWaits& waits) override {
     Watch watch(waits);
     const bool begun = pacer_.begin(watch);
-    tick_zero_ns = watch.first_reading;
-    ++passes;
+    record_.tick_zero_ns = watch.first_reading;
+    ++record_.passes;
     return begun;
   }
   bool play(DeviceWaits& waits) override {
-    ++passes;
+    ++record_.passes;
     return pacer_.play(waits);
   }
   // The end of the tune's pass, as well as a stop's.
-  void discard() override {
-    ++passes;
-    pacer_.discard();
+  void discard(DeviceWaits& waits) override {
+    ++record_.passes;
+    pacer_.discard(waits);
   }
-
-  std::uint64_t tick_zero_ns = 0;
-  long passes = 0;
 
  private:
   class Watch final : public DeviceWaits {
@@ -114,21 +124,9 @@ class WatchedPacer final : public ToneDevice {
    private:
     DeviceWaits& inner_;
   };
-  ClockPacer& pacer_;
-};
-
-class StampedSpeakerOutput final : public ToneOutput {
- public:
-  explicit StampedSpeakerOutput(NoteQueue& queue) : engine_(queue) {}
-
-  StampingGenerator generator;
-  WatchedPacer& device() { return watched_; }
-
- private:
-  TickEngine engine_;
-  ClockPacer pacer_{engine_, &generator};
-  WatchedPacer watched_{pacer_};
-  ToneThread thread_{engine_, watched_, watched_};  // last: ends first
+  StampingGenerator generator_;
+  ClockPacer pacer_;
+  Record& record_;
 };
 
 double percentile(std::vector<double> sorted, double fraction) {
@@ -165,25 +163,26 @@ int main() {
   int wrong_runs = 0;
   SignalHub signals;  // the program's wait port
   for (int run = 0; run < kRuns; ++run) {
-    StampedSpeakerOutput* output = nullptr;
-    TunePlayer player(signals, [&output](NoteQueue& queue) {
-      auto opened = std::make_unique<StampedSpeakerOutput>(queue);
-      output = opened.get();
-      return opened;
-    });
-    player.play_music(kTune);
-    player.wait_while_music_busy();
-    const auto& stamps = output->generator.stamps;
-    const std::uint64_t tick_zero = output->device().tick_zero_ns;
+    Record record;
+    {
+      TunePlayer player(signals, [&record](NoteQueue& queue) {
+        return std::make_unique<ThreadedToneOutput>(
+            queue, [&record](TickEngine& engine) { return std::make_unique<WatchedPacer>(engine, record); });
+      });
+      player.play_music(kTune);
+      player.wait_while_music_busy();
+    }  // the device's thread has ended: its record is whole
+    const auto& stamps = record.stamps;
+    const std::uint64_t tick_zero = record.tick_zero_ns;
     if (stamps.size() != changes.size()) ++wrong_runs;
     for (std::size_t i = 0; i < stamps.size() && i < changes.size(); ++i) {
       if (stamps[i].divisor != changes[i].divisor) ++wrong_runs;
       const auto ideal = static_cast<double>(tick_zero + tick_start_ns(changes[i].tick));
       lateness_us.push_back((static_cast<double>(stamps[i].ns) - ideal) / 1e3);
     }
-    wakes_per_second.push_back(static_cast<double>(output->device().passes) / tune_seconds);
+    wakes_per_second.push_back(static_cast<double>(record.passes) / tune_seconds);
   }
-  std::printf("Speaker pacer on the tone thread, start-up tune, %d runs, %zu tone changes each:\n", kRuns,
+  std::printf("Speaker pacer on the device thread, start-up tune, %d runs, %zu tone changes each:\n", kRuns,
               changes.size());
   if (lateness_us.empty()) {
     std::printf("  no tone change was recorded\n");

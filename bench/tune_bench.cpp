@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/host/signals.hpp"
-#include "platform/sound/audio_silent.hpp"
+#include "platform/sound/threaded_tone_output.hpp"
 #include "tune/music_interpreter.hpp"
 #include "tune/square_wave.hpp"
 #include "tune/tick_time.hpp"
@@ -218,7 +218,7 @@ void tone_change_accuracy() {
 void silent_output_timing() {
   std::printf("Silent output, start-up tune (from the play_music call):\n");
   SignalHub signals;  // the program's wait port
-  TunePlayer player(signals, [](NoteQueue& queue) { return std::make_unique<SilentToneOutput>(queue); });
+  TunePlayer player(signals, [](NoteQueue& queue) { return std::make_unique<ThreadedToneOutput>(queue); });
   for (int run = 1; run <= 3; ++run) {
     const auto start = Clock::now();
     player.play_music(kTune);

@@ -26,7 +26,7 @@ class ClockPacer final : public ToneDevice {
   // sleeps until the next change.
   bool play(DeviceWaits& waits) override;
   // Nothing is held ahead: what sounds is silenced.
-  void discard() override { hand(kSilentDivisor); }
+  void discard(DeviceWaits& /*waits*/) override { hand(kSilentDivisor); }
 
  private:
   // Hands `divisor` to the generator unless it is the one sounding: the

@@ -1,40 +1,32 @@
-// The state of one output's loop: the device in use and whether it still
-// holds sound. The engine does the ticks (tick_engine); the device sounds
-// them and does its own waiting; the thread around the loop is platform's.
+// The state of one loop: whether its device still holds sound. The engine
+// does the ticks (tick_engine); the device sounds them and does its own
+// waiting; the threads around the loop, and the hand-over of a lost
+// device's playback, are platform's.
 #include "tune/tone_loop.hpp"
 
 namespace tvg {
 
-bool ToneLoop::pass(DeviceWaits& waits) {
+ToneLoop::Pass ToneLoop::pass(DeviceWaits& waits) {
   if (engine_.service_stop() && device_holds_tune_) {
-    device_->discard();  // silence at once
+    device_.discard(waits);  // silence at once
     device_holds_tune_ = false;
   }
-  if (engine_.playing()) {
-    if (!device_->play(waits)) take_over(waits);
-    return true;
-  }
+  if (engine_.playing()) return device_.play(waits) ? Pass::busy : Pass::lost;
   if (device_holds_tune_) {
-    device_->discard();  // the end has been heard: what is left is silence
+    device_.discard(waits);  // the end has been heard: what is left is silence
     device_holds_tune_ = false;
-    return true;
+    return Pass::busy;
   }
   if (engine_.begin_if_started()) {
-    if (device_->begin(waits)) {
-      device_holds_tune_ = true;
-    } else {
-      take_over(waits);
-    }
-    return true;
+    if (!device_.begin(waits)) return Pass::lost;
+    device_holds_tune_ = true;
+    return Pass::busy;
   }
-  return false;
+  return Pass::idle;
 }
 
 void ToneLoop::take_over(DeviceWaits& waits) {
-  device_->discard();
-  device_ = &takeover_;
-  // A playback under way goes on from its next tick.
-  device_holds_tune_ = engine_.playing() && takeover_.begin(waits);
+  device_holds_tune_ = engine_.playing() && device_.begin(waits);
 }
 
 }  // namespace tvg

@@ -61,8 +61,6 @@ void TunePlayer::stop_music() {
   while (!queue_.stop.done(request)) waits_.wait();
 }
 
-bool TunePlayer::music_busy() const { return queue_.status.busy(); }
-
 void TunePlayer::wait_while_music_busy() {
   wait_until([this] { return !queue_.status.busy(); });
 }

@@ -40,7 +40,6 @@ class TunePlayer final : public MusicGate {
   // Silences everything at once; harmless when nothing plays. Returns once
   // the audio side has done it; a signal does not cut this wait short.
   void stop_music();
-  bool music_busy() const;
   // beep's wait. May throw TerminationSignal.
   void wait_while_music_busy() override;
 

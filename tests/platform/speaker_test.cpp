@@ -32,11 +32,11 @@
 #include "platform/host/signals.hpp"
 #include "platform/host/speaker_forms.hpp"
 #include "platform/pty_support.hpp"
-#include "platform/sound/audio_alsa.hpp"
+#include "platform/sound/alsa_device.hpp"
 #include "platform/sound/audio_output.hpp"
-#include "platform/sound/audio_silent.hpp"
-#include "platform/sound/audio_speaker.hpp"
 #include "platform/sound/speaker_detect.hpp"
+#include "platform/sound/speaker_device.hpp"
+#include "platform/sound/threaded_tone_output.hpp"
 #include "support/tune_player_probe.hpp"
 #include "tune/tune_player.hpp"
 
@@ -188,12 +188,17 @@ TEST(SpeakerForms, RefusedWriteOrIoctlIsReportedAndLeavesErrnoAlone) {
   EXPECT_TRUE(pipe.read_available().empty()) << "the console form wrote to the pipe";
 }
 
+// The tone output with the speaker over `fd` for its device.
+std::unique_ptr<ToneOutput> speaker_output(NoteQueue& queue, int fd) {
+  return std::make_unique<ThreadedToneOutput>(queue, [fd](TickEngine& engine) {
+    return std::make_unique<SpeakerDevice>(engine, fd, SpeakerForm::input_device);
+  });
+}
+
 // A player on the speaker output over the pipe, in this process.
 struct SpeakerPlayer {
   explicit SpeakerPlayer(const EventPipe& pipe)
-      : player(signals, [&pipe](NoteQueue& queue) {
-          return std::make_unique<SpeakerToneOutput>(queue, pipe.new_write_end(), SpeakerForm::input_device);
-        }) {}
+      : player(signals, [&pipe](NoteQueue& queue) { return speaker_output(queue, pipe.new_write_end()); }) {}
   SignalHub signals;
   TunePlayer player;
 };
@@ -214,7 +219,6 @@ TEST(SpeakerToneOutput, SetsEachToneOnceInOrderAndIsSilentWhenItEnds) {
     EventPipe pipe;
     {
       SpeakerPlayer p(pipe);
-      ASSERT_NE(dynamic_cast<const SpeakerToneOutput*>(test::output_of(p.player)), nullptr);
       pipe.close_write_end();  // the output holds its own
       p.player.play_music(c.text);
       if (c.wait_for_end) p.player.wait_while_music_busy();
@@ -231,7 +235,7 @@ TEST(SpeakerToneOutput, StopMusicSilencesMidNote) {
   p.player.play_music("MB T32 L1 o2 G");
   ASSERT_TRUE(pipe.wait_for([](const Tones& t) { return holds(t, 392); }));
   p.player.stop_music();
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
   // The loop acknowledges the stop, then the device silences: microseconds.
   EXPECT_TRUE(pipe.wait_for([](const Tones& t) { return t.size() >= 2; }));
   EXPECT_EQ(pipe.read_available(), (Tones{392, 0}));
@@ -248,9 +252,7 @@ TEST(SpeakerToneOutput, StopMusicSilencesMidNote) {
   int status = 3;
   try {
     SignalHub signals;
-    TunePlayer player(signals, [fd](NoteQueue& queue) {
-      return std::make_unique<SpeakerToneOutput>(queue, fd, SpeakerForm::input_device);
-    });
+    TunePlayer player(signals, [fd](NoteQueue& queue) { return speaker_output(queue, fd); });
     player.play_music("ML T32 L1 o2 GGGGGGGGGGGGGGGG");  // two minutes of one tone
     status = 4;
   } catch (const TerminationSignal& signal) {
@@ -409,8 +411,8 @@ TEST(SpeakerDetection, RouteByChoiceAndWhatTheHostHas) {
 }
 
 // A child whose controlling terminal and standard streams are a pty opens
-// the output for `output` under the ALSA configuration `config`; its exit
-// status tells which output it got.
+// the device for `output` under the ALSA configuration `config`; its exit
+// status tells which device it got.
 int output_kind_on_a_pty(SoundChoice::Output output, const std::filesystem::path& config) {
   testing::Pty pty;
   const pid_t child = fork();
@@ -422,11 +424,12 @@ int output_kind_on_a_pty(SoundChoice::Output output, const std::filesystem::path
     setenv("ALSA_CONFIG_PATH", config.c_str(), 1);  // NOLINT(concurrency-mt-unsafe): a forked child
     if (open_virtual_console() != -1) _exit(11);
     NoteQueue queue;
-    const auto opened = open_tone_output(queue, SoundChoice{.output = output});
-    const ToneOutput* const got = opened.get();
-    if (dynamic_cast<const SilentToneOutput*>(got) != nullptr) _exit(0);
-    if (dynamic_cast<const AlsaToneOutput*>(got) != nullptr) _exit(1);
-    _exit(dynamic_cast<const SpeakerToneOutput*>(got) != nullptr ? 2 : 3);
+    TickEngine engine(queue);
+    const auto opened = open_tone_device(engine, SoundChoice{.output = output});
+    const ToneDevice* const got = opened.get();
+    if (got == nullptr) _exit(0);
+    if (dynamic_cast<const AlsaDevice*>(got) != nullptr) _exit(1);
+    _exit(dynamic_cast<const SpeakerDevice*>(got) != nullptr ? 2 : 3);
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child) return -1;
@@ -455,7 +458,7 @@ TEST(SpeakerDetection, OnAPtyAutoTakesAlsaOrSilenceAndSpeakerSilence) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(output_kind_on_a_pty(c.output, c.config), c.kind)
-        << "0 silent, 1 alsa, 2 speaker, 10 no controlling pty, 11 taken for a console";
+        << "0 none (silent), 1 alsa, 2 speaker, 10 no controlling pty, 11 taken for a console";
   }
   std::filesystem::remove_all(folder);
 }

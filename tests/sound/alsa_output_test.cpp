@@ -1,6 +1,6 @@
 // The ALSA output in this process, its default device pointed at ALSA's file
-// plugin; the choice of the silent output when no device opens; and the
-// sound library's table, loaded or not.
+// plugin; no device, and nothing printed, when none opens; and the sound
+// library's table.
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,10 +11,9 @@
 #include <stdexcept>
 
 #include "platform/host/signals.hpp"
+#include "platform/sound/alsa_device.hpp"
 #include "platform/sound/alsa_library.hpp"
-#include "platform/sound/audio_alsa.hpp"
 #include "platform/sound/audio_output.hpp"
-#include "platform/sound/audio_silent.hpp"
 #include "sound/captured_tune.hpp"
 #include "support/alsa_output_probe.hpp"
 #include "support/temp_dir.hpp"
@@ -62,18 +61,20 @@ TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
   const auto wav_file = dir.path() / "tune.wav";
   use_alsa_config(test::write_wav_capture_config(dir.path(), wav_file));
   {
-    SignalHub signals;
-    const AlsaToneOutput* alsa = nullptr;
-    TunePlayer player(signals, [&](NoteQueue& queue) {
-      auto output = AlsaToneOutput::open(queue);
-      alsa = output.get();
-      return output;
-    });
-    ASSERT_NE(alsa, nullptr);
     // At most 150 ms buffered ahead of what is heard.
-    using Granted = test::AlsaToneOutputProbe;
-    EXPECT_LE(Granted::buffer_frames(*alsa), Granted::rate(*alsa) * 3U / 20U);
-    EXPECT_LE(Granted::period_frames(*alsa), Granted::buffer_frames(*alsa));
+    NoteQueue queue;
+    TickEngine engine(queue);
+    const auto device = AlsaDevice::open(engine);
+    ASSERT_NE(device, nullptr);
+    using Granted = test::AlsaDeviceProbe;
+    EXPECT_LE(Granted::buffer_frames(*device), Granted::rate(*device) * 3U / 20U);
+    EXPECT_LE(Granted::period_frames(*device), Granted::buffer_frames(*device));
+  }
+  {
+    SignalHub signals;
+    TunePlayer player(signals, [](NoteQueue& queue) {
+      return open_tone_output(queue, SoundChoice{.output = SoundChoice::Output::alsa});
+    });
     player.init_music();
     player.play_music(test::kStartUpTune);
     player.wait_while_music_busy();
@@ -86,28 +87,30 @@ TEST(AlsaToneOutput, TuneThroughTheDefaultDeviceIsTheTimetablesSquareWave) {
   test::expect_start_up_tune(*wav);
 }
 
-TEST(AlsaToneOutput, NoDeviceGivesTheSilentOutputAndPrintsNothing) {
+// Neither the automatic choice nor ALSA's own finds a device, and the sound
+// library says nothing of it: the output keeps the tune's time in silence.
+TEST(AlsaToneOutput, NoDeviceOpensAndNothingIsPrinted) {
   test::TempDir dir;
   use_alsa_config(test::write_missing_card_config(dir.path()));
   NoteQueue queue;
+  TickEngine engine(queue);
   CapturedStderr captured(dir.path() / "stderr.txt");
-  auto output = open_tone_output(queue, SoundChoice{});
+  const auto automatic = open_tone_device(engine, SoundChoice{});
+  const auto alsa = open_tone_device(engine, SoundChoice{.output = SoundChoice::Output::alsa});
   const std::string printed = captured.restore();
-  ASSERT_TRUE(output);
-  EXPECT_NE(dynamic_cast<const SilentToneOutput*>(output.get()), nullptr);
+  EXPECT_EQ(automatic, nullptr);
+  EXPECT_EQ(alsa, nullptr);
   EXPECT_EQ(printed, "");
 }
 
-// Every call of the table is found in the library, and a library that is not
-// there gives no table (the output then opens no device: the silent one).
-TEST(AlsaLibrary, LoadsEveryCallOrNone) {
-  AlsaLibrary table{};
-  ASSERT_TRUE(load_alsa_library("libasound.so.2", table));
-  EXPECT_EQ(table.pcm_open, &snd_pcm_open);
-  EXPECT_EQ(table.sw_params, &snd_pcm_sw_params);
-  EXPECT_NE(alsa_library(), nullptr);
-  AlsaLibrary missing{};
-  EXPECT_FALSE(load_alsa_library("libtvg-no-such-sound-library.so.0", missing));
+// Every call of the table is the library's own. (A library that does not
+// load, or lacks a call, is the program's test: ProgramSound.)
+TEST(AlsaLibrary, EveryCallIsTheLibrarysOwn) {
+  const AlsaLibrary* const table = alsa_library();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->pcm_open, &snd_pcm_open);
+  EXPECT_EQ(table->pcm_writei, &snd_pcm_writei);
+  EXPECT_EQ(table->sw_params, &snd_pcm_sw_params);
 }
 
 }  // namespace

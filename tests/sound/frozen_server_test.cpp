@@ -81,8 +81,8 @@ TEST(FrozenServer, AtTheFirstWriteTheTuneKeepsItsTimeAndTheEndWaitsForNothing) {
 }
 
 // Frozen at the E-flat and resumed once the menu shows: the program has given
-// the device up and asked it (through the deadline thread, whose drop waits
-// for the server) to drop what it held. What the sink plays after the
+// the device up and asked it (from the device's thread, left behind, whose
+// drop waits for the server) to drop what it held. What the sink plays after the
 // resume is measured and printed: the sink renders the time it missed at
 // once, from what its stream had taken, before the server reads the drop,
 // so up to the program's buffer (150 ms) of E-flat may sound, and no more.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sound/captured_tune.hpp"
@@ -45,16 +46,18 @@ std::optional<int> reap_by(pid_t pid, std::chrono::steady_clock::time_point dead
   return status;
 }
 
-// Runs the program in `dir` with ALSA_CONFIG_PATH set to `config` and the
-// options given. Its standard input is a pipe; "3" and Enter go in once
-// `ready_to_quit` holds.
+// Runs the program in `dir` with ALSA_CONFIG_PATH set to `config`, the
+// options given and `env` besides. Its standard input is a pipe; "3" and
+// Enter go in once `ready_to_quit` holds.
 ProgramRun run_program(const std::filesystem::path& dir, const std::filesystem::path& config,
                        const std::function<bool()>& ready_to_quit,
-                       const std::vector<std::string>& options = {}) {
+                       const std::vector<std::string>& options = {},
+                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
   test::ProgramLaunch launch;
   launch.argv = {TVG_BINARY};
   launch.argv.insert(launch.argv.end(), options.begin(), options.end());
   launch.env = {{"ALSA_CONFIG_PATH", config.string()}};
+  launch.env.insert(launch.env.end(), env.begin(), env.end());
   launch.cwd = dir;
   test::reserve_standard_descriptors();
   int keys[2];
@@ -110,6 +113,34 @@ TEST(ProgramSound, WithoutADeviceTheTuneKeepsItsTimeAndNothingIsPrinted) {
   // The choice is read only after play_music has returned, in tick 1596.
   EXPECT_GE(run.took.count(), static_cast<long long>(tick_start_ns(test::kCompletionTick)));
   EXPECT_EQ(run.stderr_text, "");
+}
+
+// The sound library found first on the library path is no library, or one
+// without the calls: no device opens, even where the default one works, and
+// nothing is printed; the tune keeps its time in silence.
+TEST(ProgramSound, WithoutAWholeSoundLibraryTheTuneKeepsItsTimeInSilence) {
+  test::TempDir dir;
+  const auto no_library = dir.path() / "no-library";
+  std::filesystem::create_directories(no_library);
+  test::write_file(no_library / "libasound.so.2", "no library");
+  const struct {
+    const char* name;
+    std::filesystem::path folder;
+  } cases[] = {
+      {"a file that is no library", no_library},
+      {"a library without the calls", std::filesystem::path(TVG_TEST_HELPERS) / "helpers" / "empty-asound"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto wav_file = dir.path() / "tune.wav";
+    const ProgramRun run =
+        run_program(dir.path(), test::write_wav_capture_config(dir.path(), wav_file), [] { return true; },
+                    {"--sound=alsa"}, {{"LD_LIBRARY_PATH", c.folder.string()}});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_GE(run.took.count(), static_cast<long long>(tick_start_ns(test::kCompletionTick)));
+    EXPECT_FALSE(std::filesystem::exists(wav_file)) << "the default device was opened";
+    EXPECT_EQ(run.stderr_text, "");
+  }
 }
 
 // -q (the parse gives --quiet and --sound=none the same choice): the silent

@@ -78,7 +78,7 @@ TEST(ClockPacer, StopMidTuneEndsItAndANewPlaybackStartsAtTickZero) {
   const std::uint64_t stopped_at = p.clock().now_ns();
   p.player.stop_music();
   EXPECT_EQ(p.clock().now_ns(), stopped_at) << "the stop waits for no tick";
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
   EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
   EXPECT_EQ(test::remaining_ticks(test::queue_of(p.player).status), 0U);
 
@@ -150,7 +150,7 @@ struct SpeakerRig {
   test::VirtualClock clock;
   RecordingGenerator generator{clock};
   ClockPacer pacer{engine, &generator};
-  ToneLoop loop{engine, pacer, pacer};
+  ToneLoop loop{engine, pacer};
   std::uint64_t tick_zero = 0;
 
   // Queues `text` and starts its playback; tick 0 begins now.
@@ -162,7 +162,7 @@ struct SpeakerRig {
   // One turn of the thread: its sleep ends at its deadline, then a pass.
   bool pass() {
     clock.end_sleep();
-    return loop.pass(clock);
+    return loop.pass(clock) != ToneLoop::Pass::idle;
   }
   // Passes until the loop has nothing to do.
   void run_until_idle() {

@@ -111,7 +111,7 @@ class TickStepDevice final : public ToneDevice {
     }
     return true;
   }
-  void discard() override {}
+  void discard(DeviceWaits&) override {}
 
   const std::vector<std::uint16_t>& divisors() const { return divisors_; }
 
@@ -129,7 +129,7 @@ class LoopedOutput final : public ToneOutput, private Waker {
   LoopedOutput(NoteQueue& queue, Pace pace)
       : engine_(queue),
         ticks_(engine_, pace == Pace::four_ticks_per_pass ? 4 : 1),
-        loop_(engine_, device(pace), device(pace)) {
+        loop_(engine_, device(pace)) {
     queue.wakes.attach_consumer(*this);
   }
   ~LoopedOutput() override { engine_.queue().wakes.detach_consumer(); }
@@ -141,7 +141,7 @@ class LoopedOutput final : public ToneOutput, private Waker {
   bool pass() {
     if (asleep_) return false;
     clock_.end_sleep();
-    asleep_ = !loop_.pass(clock_);
+    asleep_ = loop_.pass(clock_) == ToneLoop::Pass::idle;
     return !asleep_;
   }
   // The tick that ran last, -1 before the first of a playback.

@@ -1,7 +1,7 @@
-// The silent output: the clock pacer run by its own tone thread, here on a
-// virtual clock that moves only when the main flow waits and the thread
-// sleeps, so each result names its tick and a wake that does not come
-// fails the test within a second. The pacer alone is clock_pacer_test's.
+// The silent output (the threaded output with no device): the clock pacer
+// run by the output's own thread, here on a virtual clock that moves only when the main flow waits and the
+// thread sleeps, so each result names its tick and a wake that does not come fails the test within a second.
+// The pacer alone is clock_pacer_test's.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "platform/sound/audio_silent.hpp"
+#include "platform/sound/threaded_tone_output.hpp"
 #include "support/playback_status_probe.hpp"
 #include "tune/player_fixtures.hpp"
 #include "tune/startup_tune_fixture.hpp"
@@ -104,8 +104,8 @@ class VirtualTime final : public WaitPort {
 struct SilentPlayer {
   VirtualTime time;
   TunePlayer player{time, [this](NoteQueue& queue) {
-                      return std::make_unique<SilentToneOutput>(queue,
-                                                                std::make_unique<VirtualTime::Clock>(time));
+                      return std::make_unique<ThreadedToneOutput>(queue, DeviceOpener{},
+                                                                  std::make_unique<VirtualTime::Clock>(time));
                     }};
 
   // The tick the virtual time stands in, counted from `start`.
@@ -114,16 +114,15 @@ struct SilentPlayer {
 
 TEST(SilentToneOutput, StartUpTuneReturnsInTick1596AndBeepWaitsUntilTick2006) {
   SilentPlayer p;
-  ASSERT_NE(dynamic_cast<const SilentToneOutput*>(test::output_of(p.player)), nullptr);
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run);
     const std::uint64_t start = p.time.now();
     p.player.play_music(test::kStartUpTune);
     EXPECT_EQ(p.tick_since(start), test::kCompletionTick);
-    EXPECT_TRUE(p.player.music_busy());
+    EXPECT_TRUE(test::music_busy(p.player));
     p.player.wait_while_music_busy();
     EXPECT_EQ(p.tick_since(start), test::kEndTick);
-    EXPECT_FALSE(p.player.music_busy());
+    EXPECT_FALSE(test::music_busy(p.player));
   }
 }
 
@@ -133,11 +132,11 @@ TEST(SilentToneOutput, StopsAMidNoteAtOnceAndPlaysAgain) {
   // Two notes of 6 ticks, then one of 493: play_music returns in tick 11.
   p.player.play_music("T255 L64 CC L1 C");
   EXPECT_EQ(p.tick_since(start), 11U);
-  EXPECT_TRUE(p.player.music_busy());
+  EXPECT_TRUE(test::music_busy(p.player));
 
   p.player.stop_music();
   EXPECT_EQ(p.tick_since(start), 11U);  // no time passes
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
   EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
   EXPECT_EQ(test::remaining_ticks(test::queue_of(p.player).status), 0U);
   p.player.wait_while_music_busy();  // returns at once
@@ -153,7 +152,7 @@ TEST(SilentToneOutput, StopWhileIdleAndInitMusicAreAcknowledged) {
   SilentPlayer p;
   p.player.stop_music();
   p.player.init_music();
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
 }
 
 }  // namespace

@@ -30,13 +30,13 @@ TEST(TunePlayer, StartUpTuneReturnsInTick1596AndBeepWaitsUntilTick2006) {
   LoopedPlayer p;
   p.player.play_music(test::kStartUpTune);
   EXPECT_EQ(p.output->last_tick(), test::kCompletionTick);
-  EXPECT_TRUE(p.player.music_busy());
+  EXPECT_TRUE(test::music_busy(p.player));
   // The rest of the tune is left to sound: the third F's gap and the D.
   EXPECT_EQ(test::queue_of(p.player).notes.size(), 3U);
 
   p.player.wait_while_music_busy();
   EXPECT_EQ(p.output->last_tick(), test::kEndTick);
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
   EXPECT_EQ(test::settings_of(p.player),
             (MusicSettings{180, 2, 2, Articulation::normal, PlaybackMode::foreground}));
 
@@ -91,7 +91,7 @@ TEST(TunePlayer, EmptyTextReturnsAtOnceWhenNothingPlays) {
   LoopedPlayer p;
   p.player.play_music("");
   EXPECT_EQ(p.waits.waits(), 0);
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
   EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
 }
 
@@ -104,7 +104,7 @@ TEST(TunePlayer, BadStringRaisesAndLeavesEarlierEntriesUnplayed) {
     EXPECT_EQ(e.number, 5);
   }
   EXPECT_EQ(test::queue_of(p.player).notes.size(), 4U);
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
 }
 
 TEST(TunePlayer, TerminationSignalEndsTheTuneWaitAndTheBeepWait) {
@@ -124,7 +124,7 @@ TEST(TunePlayer, TerminationSignalEndsTheTuneWaitAndTheBeepWait) {
       EXPECT_EQ(signal.signo, 15);
     }
     EXPECT_EQ(p.output->last_tick(), 99);
-    EXPECT_TRUE(p.player.music_busy());
+    EXPECT_TRUE(test::music_busy(p.player));
   }
 }
 
@@ -136,7 +136,7 @@ TEST(TunePlayer, StopMusicIsAcknowledgedByTheAudioSideAndSilencesAtOnce) {
 
   p.player.stop_music();
   EXPECT_EQ(p.output->last_tick(), 600) << "no tick runs between the request and the stop";
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
   EXPECT_EQ(test::queue_of(p.player).notes.size(), 0U);
   EXPECT_EQ(p.output->engine().divisor(), kSilentDivisor);
   EXPECT_FALSE(p.output->engine().playing());
@@ -144,18 +144,18 @@ TEST(TunePlayer, StopMusicIsAcknowledgedByTheAudioSideAndSilencesAtOnce) {
   p.player.wait_while_music_busy();  // a later beep does not wait
   EXPECT_EQ(p.waits.waits(), waits);
   p.player.stop_music();  // with nothing playing: the sleeping output is woken to acknowledge it
-  EXPECT_FALSE(p.player.music_busy());
+  EXPECT_FALSE(test::music_busy(p.player));
 }
 
 TEST(TunePlayer, InitMusicRestoresDefaultsAndStops) {
   test::LoopWaits waits;
   TunePlayer player(waits, nullptr);  // no output: nothing consumes the queue
   player.play_music("MB T200 O3 L16 MS C");
-  EXPECT_TRUE(player.music_busy());
+  EXPECT_TRUE(test::music_busy(player));
   EXPECT_NE(test::settings_of(player), MusicSettings{});
   player.init_music();
   EXPECT_EQ(test::settings_of(player), MusicSettings{});
-  EXPECT_FALSE(player.music_busy());
+  EXPECT_FALSE(test::music_busy(player));
   EXPECT_EQ(test::queue_of(player).notes.size(), 0U);
 }
 

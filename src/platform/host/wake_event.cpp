@@ -1,8 +1,8 @@
 // One non-blocking eventfd, whose counter only says whether anything came,
 // not how much; one timerfd set to absolute times, which, unlike a poll
 // timeout, the kernel fires without slack. The waits that poll them are in
-// signals (the main flow's tune waits), clock (the audio thread's sleeps)
-// and deadline_thread (its hand-overs).
+// signals (the main flow's tune waits), clock (the tone threads' sleeps)
+// and call_watch (the watch over a device's calls).
 #include "platform/host/wake_event.hpp"
 
 #include <sys/eventfd.h>
@@ -41,6 +41,12 @@ WakeTimer::WakeTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_
 
 WakeTimer::~WakeTimer() { close(fd_); }
 
+std::uint64_t monotonic_now_ns() noexcept {
+  timespec now{};
+  (void)clock_gettime(CLOCK_MONOTONIC, &now);  // cannot fail for this clock
+  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
 // NOLINTNEXTLINE(readability-make-member-function-const): it sets the descriptor's timer
 void WakeTimer::arm_at(std::uint64_t deadline_ns) noexcept {
   itimerspec at{};
@@ -50,6 +56,13 @@ void WakeTimer::arm_at(std::uint64_t deadline_ns) noexcept {
   if (deadline_ns == 0) at.it_value.tv_nsec = 1;
   // Fails only for a time out of range, which no tune reaches.
   (void)timerfd_settime(fd_, TFD_TIMER_ABSTIME, &at, nullptr);
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it reads the descriptor's expiries
+void WakeTimer::clear() noexcept {
+  std::uint64_t expiries = 0;
+  // EAGAIN when none has passed.
+  [[maybe_unused]] const ssize_t n = ::read(fd_, &expiries, sizeof expiries);
 }
 
 }  // namespace tvg

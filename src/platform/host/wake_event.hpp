@@ -27,6 +27,9 @@ class WakeEvent {
   int fd_;
 };
 
+// CLOCK_MONOTONIC now, in nanoseconds: the time WakeTimer is armed in.
+std::uint64_t monotonic_now_ns() noexcept;
+
 class WakeTimer {
  public:
   // Throws std::system_error when no timerfd can be made.
@@ -39,6 +42,8 @@ class WakeTimer {
   // passed; a new deadline replaces the old and clears its expiry.
   int fd() const { return fd_; }
   void arm_at(std::uint64_t deadline_ns) noexcept;
+  // Takes a passed expiry in, so that the descriptor polls again as armed.
+  void clear() noexcept;
 
  private:
   int fd_;

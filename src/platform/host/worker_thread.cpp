@@ -4,6 +4,7 @@
 #include "platform/host/worker_thread.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -38,6 +39,11 @@ sigset_t asynchronous_signals() {
 std::thread start_worker_thread(std::function<void()> body) {
   BlockedForCreation blocked;
   return std::thread(std::move(body));
+}
+
+void stay_behind() noexcept {
+  // A SIGABRT from outside may end a pause: its handler hands it on.
+  for (;;) pause();
 }
 
 }  // namespace tvg

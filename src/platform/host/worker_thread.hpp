@@ -22,4 +22,9 @@ sigset_t asynchronous_signals();
 // caller's own mask is as before. Throws what std::thread throws.
 std::thread start_worker_thread(std::function<void()> body);
 
+// Where a worker that has been given up (call_watch) ends up: it touches
+// nothing again and waits for the end of the process. Its asynchronous
+// signals are blocked, so nothing wakes it for good.
+[[noreturn]] void stay_behind() noexcept;
+
 }  // namespace tvg

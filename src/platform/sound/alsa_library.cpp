@@ -20,8 +20,8 @@ bool look_up(const char* name, Function& slot) {
   return true;
 }
 
-}  // namespace
-
+// Loads `soname` and fills `table`; false when it does not load or lacks a
+// call.
 bool load_alsa_library(const char* soname, AlsaLibrary& table) {
   // Global, so that the lookups below and the library's own plugins see it.
   table.handle = dlopen(soname, RTLD_NOW | RTLD_GLOBAL);
@@ -56,6 +56,8 @@ bool load_alsa_library(const char* soname, AlsaLibrary& table) {
          look_up("snd_pcm_sw_params_set_avail_min", table.sw_params_set_avail_min) &&
          look_up("snd_pcm_sw_params", table.sw_params);
 }
+
+}  // namespace
 
 const AlsaLibrary* alsa_library() {
   static AlsaLibrary table{};

@@ -50,8 +50,4 @@ struct AlsaLibrary {
 // one of the calls, which the output takes as a device that does not open.
 const AlsaLibrary* alsa_library();
 
-// Loads `soname` and fills `table`; false when it does not load or lacks a
-// call. alsa_library's one load, apart for its test.
-bool load_alsa_library(const char* soname, AlsaLibrary& table);
-
 }  // namespace tvg

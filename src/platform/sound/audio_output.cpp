@@ -1,14 +1,14 @@
-// The run-time choice between the tone outputs; each is its own file
-// (audio_speaker, audio_alsa, audio_silent), and finding the speaker is
-// speaker_detect's.
+// The run-time choice between the tone devices; each is its own file
+// (speaker_device, alsa_device), finding the speaker is speaker_detect's,
+// and the output around them is threaded_tone_output.
 #include "platform/sound/audio_output.hpp"
 
 #include <unistd.h>
 
-#include "platform/sound/audio_alsa.hpp"
-#include "platform/sound/audio_silent.hpp"
-#include "platform/sound/audio_speaker.hpp"
+#include "platform/sound/alsa_device.hpp"
 #include "platform/sound/speaker_detect.hpp"
+#include "platform/sound/speaker_device.hpp"
+#include "platform/sound/threaded_tone_output.hpp"
 
 namespace tvg {
 
@@ -16,8 +16,8 @@ namespace {
 
 using Output = SoundChoice::Output;
 
-// The speaker's output when the choice's route has one; nullptr otherwise.
-std::unique_ptr<ToneOutput> open_speaker(NoteQueue& queue, Output output) {
+// The speaker when the choice's route has one; nullptr otherwise.
+std::unique_ptr<ToneDevice> open_speaker(TickEngine& engine, Output output) {
   const int console = open_virtual_console();
   // The console's ioctl sounds whether or not a speaker is there: only an
   // input device that takes tones shows that the machine has one.
@@ -27,10 +27,9 @@ std::unique_ptr<ToneOutput> open_speaker(NoteQueue& queue, Output output) {
   if (route != SpeakerRoute::console && console >= 0) close(console);
   if (route != SpeakerRoute::input_device && device >= 0) close(device);
   switch (route) {
-    case SpeakerRoute::console:
-      return std::make_unique<SpeakerToneOutput>(queue, console, SpeakerForm::console);
+    case SpeakerRoute::console: return std::make_unique<SpeakerDevice>(engine, console, SpeakerForm::console);
     case SpeakerRoute::input_device:
-      return std::make_unique<SpeakerToneOutput>(queue, device, SpeakerForm::input_device);
+      return std::make_unique<SpeakerDevice>(engine, device, SpeakerForm::input_device);
     case SpeakerRoute::none: break;
   }
   return nullptr;
@@ -51,14 +50,20 @@ SpeakerRoute speaker_route(Output output, bool on_virtual_console, bool has_pc_s
   return SpeakerRoute::none;
 }
 
-std::unique_ptr<ToneOutput> open_tone_output(NoteQueue& queue, const SoundChoice& choice) {
+std::unique_ptr<ToneDevice> open_tone_device(TickEngine& engine, const SoundChoice& choice) {
   if (choice.output == Output::speaker || choice.output == Output::automatic) {
-    if (auto speaker = open_speaker(queue, choice.output)) return speaker;
+    if (auto speaker = open_speaker(engine, choice.output)) return speaker;
   }
   if (choice.output == Output::automatic || choice.output == Output::alsa) {
-    if (auto alsa = AlsaToneOutput::open(queue, choice.alsa_device)) return alsa;
+    return AlsaDevice::open(engine, choice.alsa_device);
   }
-  return std::make_unique<SilentToneOutput>(queue);
+  return nullptr;
+}
+
+std::unique_ptr<ToneOutput> open_tone_output(NoteQueue& queue, const SoundChoice& choice) {
+  if (choice.output == Output::none) return std::make_unique<ThreadedToneOutput>(queue);
+  return std::make_unique<ThreadedToneOutput>(
+      queue, [choice](TickEngine& engine) { return open_tone_device(engine, choice); });
 }
 
 }  // namespace tvg

@@ -1,19 +1,13 @@
-// The monotonic clock read by clock_gettime, and a sleep that polls the wake
-// event beside a timer armed at the deadline. The loop that sleeps is
-// tone_thread's.
+// The monotonic clock (wake_event's reading), and a sleep that polls the
+// wake event beside a timer armed at the deadline. The loops that sleep are
+// tone_thread's and device_thread's.
 #include "platform/sound/clock.hpp"
 
 #include <poll.h>
 
-#include <ctime>
-
 namespace tvg {
 
-std::uint64_t MonotonicClock::now_ns() {
-  timespec now{};
-  (void)clock_gettime(CLOCK_MONOTONIC, &now);  // cannot fail for this clock
-  return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(now.tv_nsec);
-}
+std::uint64_t MonotonicClock::now_ns() { return monotonic_now_ns(); }
 
 void MonotonicClock::sleep_until(std::uint64_t deadline_ns) {
   pollfd fds[2] = {{wake_.fd(), POLLIN, 0}, {timer_.fd(), POLLIN, 0}};

@@ -1,11 +1,10 @@
-// The thread of a tone output, the same for every output: it runs the
-// output's loop (tune/tone_loop) over its device, and while no tune plays it
-// writes nothing and sleeps until the main flow starts a playback or asks
-// for a stop. Each output holds one, declared after its device and engine.
-// The thread blocks the asynchronous signals (worker_thread.hpp), and no
-// call it makes waits without bound: a device's calls that a sound server
-// may leave unanswered go through a deadline thread (audio_alsa), so a stop
-// or the end is carried out within a bounded time.
+// The output's own thread, the same for every device. With a device, it
+// watches the device's thread (device_thread) while that one plays, and
+// goes on with the tune on the clock pacer once the device is lost or its
+// thread is given up; without one, it keeps the tune's time on the pacer
+// from the start. While no tune plays it writes nothing and sleeps until
+// the main flow starts a playback or asks for a stop. It blocks the
+// asynchronous signals (worker_thread.hpp) and never calls a device.
 #pragma once
 
 #include <atomic>
@@ -14,20 +13,22 @@
 #include <thread>
 
 #include "platform/sound/clock.hpp"
+#include "platform/sound/device_thread.hpp"
+#include "tune/clock_pacer.hpp"
+#include "tune/ports.hpp"
 #include "tune/tick_engine.hpp"
-#include "tune/tone_loop.hpp"
 #include "tune/tone_output.hpp"
 
 namespace tvg {
 
 class ToneThread final : private DeviceWaits, private Waker {
  public:
-  // Attaches to the engine's queue as its consumer and starts the thread;
-  // `takeover` keeps the tune's time when `device` is lost. The engine and
-  // both devices must outlive this object. The thread runs by `clock`.
-  ToneThread(TickEngine& engine, ToneDevice& device, ToneDevice& takeover,
-             std::unique_ptr<ThreadClock> clock = std::make_unique<MonotonicClock>());
-  // Ends and joins the thread, then detaches from the queue.
+  // Attaches to the engine's queue as its consumer and starts the thread,
+  // which runs by `clock`. The engine, the pacer and the device thread
+  // (nullptr: none) must outlive this object.
+  ToneThread(TickEngine& engine, ClockPacer& pacer, DeviceThread* device, std::unique_ptr<ThreadClock> clock);
+  // Asks the end of both threads, joins this one, then detaches from the
+  // queue.
   ~ToneThread() override;
   ToneThread(const ToneThread&) = delete;
   ToneThread& operator=(const ToneThread&) = delete;
@@ -40,10 +41,11 @@ class ToneThread final : private DeviceWaits, private Waker {
   void sleep_until(std::uint64_t deadline_ns) override { clock_->sleep_until(deadline_ns); }
   bool stop_asked() const override;
   // From the main flow: a playback started, a stop asked, or the end.
-  void notify() override { clock_->wake(); }
+  void notify() override;
 
   TickEngine& engine_;
-  ToneLoop loop_;
+  ClockPacer& pacer_;
+  DeviceThread* device_;
   std::unique_ptr<ThreadClock> clock_;
   std::atomic<bool> quit_{false};
   std::thread thread_;
