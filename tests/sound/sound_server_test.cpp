@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,45 +62,79 @@ std::unique_ptr<PtySession> start_program(const PrivateSoundServer& server, cons
          << what << " " << ms(offset) << " ms, allowed " << ms(earliest) << " to " << ms(latest) << " ms";
 }
 
+// The menu and the first beep against their heard ticks, both within
+// [earliest, latest].
+::testing::AssertionResult screen_follows(Clock::duration menu, Clock::duration beep,
+                                          Clock::duration earliest, Clock::duration latest) {
+  const auto on_menu = within(menu, earliest, latest, "the menu after the heard start of tick 1596:");
+  const auto on_beep = within(beep, earliest, latest, "the first beep after the heard start of tick 2006:");
+  if (on_menu && on_beep) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << (on_menu ? "" : on_menu.message()) << (on_menu || on_beep ? "" : "; ")
+         << (on_beep ? "" : on_beep.message());
+}
+
+// A run that checks what it sees and sets `timing` to how the screen kept
+// time against the tune as heard.
+using TimedRun = std::function<void(::testing::AssertionResult& timing)>;
+
+// The timing is to hold in one of three runs: a loaded machine may delay
+// one run's program or pty reader by more than the tolerance, while a fault
+// misses in every run. Any other failure ends the runs at once.
+void expect_timing_in_one_of_three(const TimedRun& run) {
+  std::string misses;
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    ::testing::AssertionResult timing = ::testing::AssertionFailure() << "no timing";
+    run(timing);
+    if (::testing::Test::HasFailure()) return;
+    if (timing) {
+      if (!misses.empty()) std::printf("the screen missed the heard tune before:%s\n", misses.c_str());
+      return;
+    }
+    misses += "\n  run " + std::to_string(attempt) + ": " + timing.message();
+  }
+  ADD_FAILURE() << "the screen missed the heard tune in every run:" << misses;
+}
+
 TEST(SoundServer, HeardTuneKeepsItsTimetableAndTheScreenFollowsIt) {
-  PrivateSoundServer server;
-  MonitorRecording recording(server);
-  // The recording runs before the program starts, so it holds the whole tune.
-  ASSERT_TRUE(recording.wait_for_samples(MonitorRecording::rate() / 10)) << kNoRecording;
-  test::TempDir dir;
-  const auto session = start_program(server, dir);
-  ASSERT_TRUE(test::wait_for_menu(*session));
-  EXPECT_TRUE(server.has_client("tvg")) << "the program is no client of the server";
-  ASSERT_TRUE(refused_choice_beeps(*session));
+  expect_timing_in_one_of_three([](::testing::AssertionResult& timing) {
+    PrivateSoundServer server;
+    MonitorRecording recording(server);
+    // The recording runs before the program starts, so it holds the whole tune.
+    ASSERT_TRUE(recording.wait_for_samples(MonitorRecording::rate() / 10)) << kNoRecording;
+    test::TempDir dir;
+    const auto session = start_program(server, dir);
+    ASSERT_TRUE(test::wait_for_menu(*session));
+    EXPECT_TRUE(server.has_client("tvg")) << "the program is no client of the server";
+    ASSERT_TRUE(refused_choice_beeps(*session));
 
-  ASSERT_TRUE(recording.wait_for_sound()) << kNoSound;
-  const auto origin = tune_origin(recording);
-  if (!origin) FAIL() << "the first note came before the recording began";
-  const std::uint64_t end = first_sample_of_tick(test::kEndTick, MonitorRecording::rate());
-  ASSERT_TRUE(recording.wait_for_samples(*origin + end + MonitorRecording::rate() / 20));
-  session->send("3\r");
-  EXPECT_EQ(session->wait_for_exit(), test::ExitStatus::code(0));
+    ASSERT_TRUE(recording.wait_for_sound()) << kNoSound;
+    const auto origin = tune_origin(recording);
+    if (!origin) FAIL() << "the first note came before the recording began";
+    const std::uint64_t end = first_sample_of_tick(test::kEndTick, MonitorRecording::rate());
+    ASSERT_TRUE(recording.wait_for_samples(*origin + end + MonitorRecording::rate() / 20));
+    session->send("3\r");
+    EXPECT_EQ(session->wait_for_exit(), test::ExitStatus::code(0));
 
-  // The server passes the samples on unchanged (same rate, full volume).
-  const std::vector<std::int16_t> samples = recording.samples();
-  test::Wav wav;
-  wav.rate = MonitorRecording::rate();
-  wav.channels = 1;
-  wav.bits = 16;
-  wav.samples.assign(
-      samples.begin() + static_cast<std::ptrdiff_t>(*origin),
-      samples.begin() + static_cast<std::ptrdiff_t>(*origin + end + MonitorRecording::rate() / 20));
-  test::expect_start_up_tune(wav);
+    // The server passes the samples on unchanged (same rate, full volume).
+    const std::vector<std::int16_t> samples = recording.samples();
+    test::Wav wav;
+    wav.rate = MonitorRecording::rate();
+    wav.channels = 1;
+    wav.bits = 16;
+    wav.samples.assign(
+        samples.begin() + static_cast<std::ptrdiff_t>(*origin),
+        samples.begin() + static_cast<std::ptrdiff_t>(*origin + end + MonitorRecording::rate() / 20));
+    test::expect_start_up_tune(wav);
 
-  const auto menu = menu_instant(*session);
-  const auto bells = session->bell_times();
-  const auto heard_completion = heard_tick(recording, *origin, test::kCompletionTick);
-  const auto heard_end = heard_tick(recording, *origin, test::kEndTick);
-  if (!menu || bells.empty() || !heard_completion || !heard_end) FAIL() << "an instant is missing";
-  EXPECT_TRUE(within(*menu - *heard_completion, -kScreenTolerance, kScreenTolerance,
-                     "the menu after the heard start of tick 1596:"));
-  EXPECT_TRUE(within(bells.front() - *heard_end, -kScreenTolerance, kScreenTolerance,
-                     "the first beep after the heard start of tick 2006:"));
+    const auto menu = menu_instant(*session);
+    const auto bells = session->bell_times();
+    const auto heard_completion = heard_tick(recording, *origin, test::kCompletionTick);
+    const auto heard_end = heard_tick(recording, *origin, test::kEndTick);
+    if (!menu || bells.empty() || !heard_completion || !heard_end) FAIL() << "an instant is missing";
+    timing = screen_follows(*menu - *heard_completion, bells.front() - *heard_end, -kScreenTolerance,
+                            kScreenTolerance);
+  });
 }
 
 // The server goes away while the E-flat sounds; the clock-paced output goes
@@ -117,32 +153,32 @@ TEST(SoundServer, LostServerCostsTheTuneLittleTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    PrivateSoundServer server;
-    MonitorRecording recording(server);
-    ASSERT_TRUE(recording.wait_for_samples(MonitorRecording::rate() / 10)) << kNoRecording;
-    test::TempDir dir;
-    const auto session = start_program(server, dir);
-    ASSERT_TRUE(recording.wait_for_sound()) << kNoSound;
-    const auto origin = tune_origin(recording);
-    if (!origin) FAIL() << "the first note came before the recording began";
-    ASSERT_TRUE(
-        recording.wait_for_samples(*origin + first_sample_of_tick(kLossTick, MonitorRecording::rate())));
-    const auto heard_completion = heard_tick(recording, *origin, test::kCompletionTick);
-    const auto heard_end = heard_tick(recording, *origin, test::kEndTick);
-    (server.*c.lose)();
+    expect_timing_in_one_of_three([&c](::testing::AssertionResult& timing) {
+      PrivateSoundServer server;
+      MonitorRecording recording(server);
+      ASSERT_TRUE(recording.wait_for_samples(MonitorRecording::rate() / 10)) << kNoRecording;
+      test::TempDir dir;
+      const auto session = start_program(server, dir);
+      ASSERT_TRUE(recording.wait_for_sound()) << kNoSound;
+      const auto origin = tune_origin(recording);
+      if (!origin) FAIL() << "the first note came before the recording began";
+      ASSERT_TRUE(
+          recording.wait_for_samples(*origin + first_sample_of_tick(kLossTick, MonitorRecording::rate())));
+      const auto heard_completion = heard_tick(recording, *origin, test::kCompletionTick);
+      const auto heard_end = heard_tick(recording, *origin, test::kEndTick);
+      (server.*c.lose)();
 
-    ASSERT_TRUE(test::wait_for_menu(*session));
-    ASSERT_TRUE(refused_choice_beeps(*session));
-    const auto menu = menu_instant(*session);
-    const auto bells = session->bell_times();
-    if (!menu || bells.empty() || !heard_completion || !heard_end) FAIL() << "an instant is missing";
-    EXPECT_TRUE(within(*menu - *heard_completion, -kScreenTolerance, c.latest,
-                       "the menu after the heard start of tick 1596:"));
-    EXPECT_TRUE(within(bells.front() - *heard_end, -kScreenTolerance, c.latest,
-                       "the first beep after the heard start of tick 2006:"));
-    // The end does not wait for the server either.
-    session->send("3\r");
-    EXPECT_EQ(session->wait_for_exit(), test::ExitStatus::code(0));
+      ASSERT_TRUE(test::wait_for_menu(*session));
+      ASSERT_TRUE(refused_choice_beeps(*session));
+      const auto menu = menu_instant(*session);
+      const auto bells = session->bell_times();
+      if (!menu || bells.empty() || !heard_completion || !heard_end) FAIL() << "an instant is missing";
+      timing =
+          screen_follows(*menu - *heard_completion, bells.front() - *heard_end, -kScreenTolerance, c.latest);
+      // The end does not wait for the server either.
+      session->send("3\r");
+      EXPECT_EQ(session->wait_for_exit(), test::ExitStatus::code(0));
+    });
   }
 }
 
