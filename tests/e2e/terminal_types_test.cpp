@@ -168,7 +168,13 @@ TEST_F(TerminalTypes, TheCursorColourIsSetOnlyWhereTheTerminalToldItsOwn) {
     options.cursor_colour_answer = row.answer;
     auto s = std::make_unique<PtySession>(options);
     ASSERT_TRUE(wait_for_menu(*s));
-    EXPECT_EQ(s->cursor_colour(), row.answer.empty() ? "" : kProgramsCursorColour);
+    // The colour is set once the program has read the answer, which on a
+    // loaded machine may be after the menu is drawn.
+    if (row.answer.empty())
+      EXPECT_EQ(s->cursor_colour(), "");
+    else
+      EXPECT_TRUE(
+          s->wait_for([&] { return s->cursor_colour() == kProgramsCursorColour; }, "our cursor colour"));
     s->send("3" + std::string(key::enter));
     ASSERT_EQ(s->wait_for_exit(), ExitStatus::code(0)) << s->dump();
     const std::string out = s->raw_output();
