@@ -1,8 +1,8 @@
 // A helper process forked for the wait sleeps in flock() on the inherited
 // descriptor (the same open file, so the lock it gets is the caller's) and
 // writes the result to a pipe; the caller sleeps in the signal hub's wait
-// on that pipe (signals.cpp), and kills the helper when the run is to end. A process, unlike a thread, can be
-// stopped in the middle of its flock().
+// on that pipe (signals.cpp), and kills the helper when the run is to end.
+// A process, unlike a thread, can be stopped in the middle of its flock().
 #include "platform/files/lock_wait.hpp"
 
 #include <fcntl.h>
@@ -41,7 +41,7 @@ void end_helper(pid_t helper, int fd) {
 
 }  // namespace
 
-int wait_for_lock(int fd, SignalHub* signals) {
+int wait_for_lock(int fd, SignalHub& signals) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return errno;
   const pid_t caller = getpid();
@@ -54,14 +54,13 @@ int wait_for_lock(int fd, SignalHub* signals) {
     return fork_error;
   }
 
-  // Without a hub nothing ends the wait early: the read below waits.
-  while (signals != nullptr) {
-    if (signals->pending_termination() != 0) {
+  for (;;) {
+    if (signals.pending_termination() != 0) {
       end_helper(helper, fd);
       close(report[0]);
-      signals->throw_if_terminating();
+      signals.throw_if_terminating();
     }
-    if (signals->wait_until(report[0], kNoDeadline) != WaitEnd::woken) break;
+    if (signals.wait_until(report[0], kNoDeadline) != WaitEnd::woken) break;
   }
   // The helper has written its result, or gone without one (the end of the pipe).
   int error = 0;

@@ -8,9 +8,9 @@ namespace tvg {
 class SignalHub;
 
 // Waits until the exclusive flock of the open file `fd` is granted and
-// returns 0, or the errno of a failed lock. With `signals`, SIGHUP or
-// SIGTERM ends the wait by throwing TerminationSignal, without the lock.
-// The wait uses no CPU.
-int wait_for_lock(int fd, SignalHub* signals);
+// returns 0, or the errno of a failed lock. SIGHUP or SIGTERM ends the
+// wait by throwing TerminationSignal, without the lock. The wait uses no
+// CPU.
+int wait_for_lock(int fd, SignalHub& signals);
 
 }  // namespace tvg

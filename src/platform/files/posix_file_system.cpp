@@ -167,7 +167,7 @@ int PosixFileSystem::lock(FileHandle handle) {
   // Free, as it nearly always is: no thread, no wait.
   if (::flock(handle, LOCK_EX | LOCK_NB) == 0) return 0;
   if (errno != EWOULDBLOCK) return errno;
-  return wait_for_lock(handle, &signals_);
+  return wait_for_lock(handle, signals_);
 }
 
 int PosixFileSystem::unlock(FileHandle handle) { return ::flock(handle, LOCK_UN) == -1 ? errno : 0; }
